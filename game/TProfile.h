@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+// The player's lasting state, the same 56 bytes as the file "data" (little-endian, see
+// ProfileCodec for the byte layout). NameBytes holds GBK text; only NameLen bytes belong to the
+// name, the rest and Padding are kept as read and written back unchanged.
+struct TProfile {
+    int32_t MinTime = -1; // seconds; -1 = no best time yet
+    int32_t Level = 1;    // 1..5
+    int32_t NetOrder = -1;
+    int32_t Streak = 0;
+    int32_t Abc1 = 0;
+    int32_t Abc2 = 0;
+    int32_t UID = -1; // 0..9999; -1 = not drawn yet
+    uint8_t NameLen = 0;
+    uint8_t NameBytes[24] = {};
+    uint8_t Padding[3] = {};
+};
