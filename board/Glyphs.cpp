@@ -1,0 +1,129 @@
+#include "board/Glyphs.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+namespace board {
+
+QFont boardFont(int pixelSize)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QFont boardFontForCellHeight(int cellHeight)
+{
+    int best = 1;
+    int bestDistance = INT_MAX;
+    for (int px = 1; px <= 2 * cellHeight + 2; ++px) {
+        const QFontMetrics fm(boardFont(px));
+        const int distance = std::abs(fm.ascent() + fm.descent() - cellHeight);
+        if (distance < bestDistance) {
+            best = px;
+            bestDistance = distance;
+        }
+    }
+    return boardFont(best);
+}
+
+void drawTextAt(QImage& surface, int x, int y, const QString& text, const QFont& font, QColor colour)
+{
+    QPainter p(&surface);
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(x, y + QFontMetrics(font).ascent(), text);
+}
+
+namespace {
+
+// Qt's premultiplied byte multiply, so that tiles blend exactly as the raster engine's text does.
+inline uint32_t byteMul(uint32_t x, uint32_t a)
+{
+    uint32_t t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+CoverageTile renderTile(const QString& text, const QFont& font)
+{
+    const QFontMetrics fm(font);
+    const int pad = fm.height();
+    QImage canvas(fm.horizontalAdvance(text) + 2 * pad, fm.height() + 2 * pad, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    // White on opaque black: every channel then holds the coverage the glyph would blend with.
+    drawTextAt(canvas, pad, pad, text, font, Qt::white);
+
+    int x0 = canvas.width(), y0 = canvas.height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (qGreen(line[x]) != 0) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    CoverageTile tile;
+    if (x1 < 0)
+        return tile;
+    tile.left = x0 - pad;
+    tile.top = y0 - pad;
+    tile.width = x1 - x0 + 1;
+    tile.height = y1 - y0 + 1;
+    tile.coverage.reserve(static_cast<size_t>(tile.width * tile.height));
+    for (int y = y0; y <= y1; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        for (int x = x0; x <= x1; ++x)
+            tile.coverage.push_back(static_cast<uint8_t>(qGreen(line[x])));
+    }
+    return tile;
+}
+
+} // namespace
+
+void blendTile(QImage& surface, int x, int y, const CoverageTile& tile, QRgb colour)
+{
+    const int ox = x + tile.left;
+    const int oy = y + tile.top;
+    const int fromX = std::max(0, -ox);
+    const int fromY = std::max(0, -oy);
+    const int toX = std::min(tile.width, surface.width() - ox);
+    const int toY = std::min(tile.height, surface.height() - oy);
+    if (fromX >= toX || fromY >= toY)
+        return;
+    const uint32_t c = colour | 0xff000000u;
+    for (int ty = fromY; ty < toY; ++ty) {
+        const uint8_t* cov = tile.coverage.data() + static_cast<size_t>(ty * tile.width);
+        auto* dst = reinterpret_cast<uint32_t*>(surface.scanLine(oy + ty)) + ox;
+        for (int tx = fromX; tx < toX; ++tx) {
+            const uint32_t a = cov[tx];
+            if (a == 255) {
+                dst[tx] = c;
+            } else if (a != 0) {
+                const uint32_t s = byteMul(c, a);
+                dst[tx] = s + byteMul(dst[tx], 255 - (s >> 24));
+            }
+        }
+    }
+}
+
+DigitGlyphs::DigitGlyphs(const QFont& font)
+{
+    for (int d = 1; d <= 9; ++d)
+        tiles_[static_cast<size_t>(d)] = renderTile(QString::number(d), font);
+}
+
+} // namespace board
