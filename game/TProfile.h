@@ -4,7 +4,8 @@
 
 // The player's lasting state, the same 56 bytes as the file "data" (little-endian, see
 // ProfileCodec for the byte layout). NameBytes holds GBK text; only NameLen bytes belong to the
-// name, the rest and Padding are kept as read and written back unchanged.
+// name, the rest and Padding are kept as read and written back unchanged. NameLen may exceed 24
+// in a file written by other means; it is kept as it is and readers cap it at 24.
 struct TProfile {
     int32_t MinTime = -1; // seconds; -1 = no best time yet
     int32_t Level = 1;    // 1..5
@@ -16,4 +17,6 @@ struct TProfile {
     uint8_t NameLen = 0;
     uint8_t NameBytes[24] = {};
     uint8_t Padding[3] = {};
+
+    bool operator==(const TProfile&) const = default;
 };

@@ -1,0 +1,499 @@
+#include "game/Nickname.h"
+#include "game/ProfileCodec.h"
+#include "game/ProfileFile.h"
+#include "online/CheckValues.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <bit>
+#include <limits>
+#include <set>
+
+using namespace game;
+
+namespace {
+
+// A record written out field by field; non-hex characters are only there to be read.
+QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+
+// The first start: no best time, level 1, no rank, streak 0, the check values of level 1 and
+// no best time, no id, no name.
+const char* const kFirstStart = "ffffffff 01000000 ffffffff 00000000 20612e85 3b98844d ffffffff"
+                                " 00 000000000000000000000000000000000000000000000000 000000";
+
+// A player well under way: best 95 s at level 3, rank 7, streak 2, id 1234, the 8-byte name
+// "abcdefgh", a tail behind it and padding that no writer of this program produced.
+const char* const kPlaying = "5f000000 03000000 07000000 02000000 2074ac74 9bb53152 d2040000"
+                             " 08 6162636465666768 7a7a7a7a7a7a7a7a 7a7a7a7a7a7a7a7a a55ac3";
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+ProfileBytes toBytes(const QByteArray& b) {
+    ProfileBytes out{};
+    std::copy_n(b.constData(), kProfileBytes, reinterpret_cast<char*>(out.data()));
+    return out;
+}
+
+QByteArray fromBytes(const ProfileBytes& b) {
+    return QByteArray(reinterpret_cast<const char*>(b.data()), kProfileBytes);
+}
+
+// A profile file whose executable folder counts as unwritable, as under an installed program.
+class ReadOnlyBesideExe : public ProfileFile {
+public:
+    using ProfileFile::ProfileFile;
+
+protected:
+    bool folderWritable(const QString&) const override { return false; }
+};
+
+} // namespace
+
+class TestProfile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void codecFollowsTheByteLayout();
+    void firstStartWritesTheFixtureWithADrawnId();
+    void laterStartsKeepTheId_data();
+    void laterStartsKeepTheId();
+    void shorterNameLeavesTheOldTailBehindIt();
+    void paddingSurvivesEverySave();
+    void longFileIsCutToTheRecordOnSave();
+    void damagedFiles_data();
+    void damagedFiles();
+    void boxTexts_data();
+    void boxTexts();
+    void nickname_data();
+    void nickname();
+    void probeTellsWritableFolders();
+    void unwritableFolderMovesTheProfileToTheFallback();
+    void fallbackStartsFromTheFileBesideTheExecutable();
+    void failedSaveReportsWhy();
+    void loaderFuzz();
+    void checkValuesSpread();
+};
+
+void TestProfile::codecFollowsTheByteLayout() {
+    const QByteArray raw = hex(kPlaying);
+    QCOMPARE(raw.size(), kProfileBytes);
+    const TProfile p = decodeProfile(toBytes(raw));
+    QCOMPARE(p.MinTime, 95);
+    QCOMPARE(p.Level, 3);
+    QCOMPARE(p.NetOrder, 7);
+    QCOMPARE(p.Streak, 2);
+    QCOMPARE(p.Abc1, online::checkValue1(3, 95));
+    QCOMPARE(p.Abc2, online::checkValue2(95));
+    QCOMPARE(p.UID, 1234);
+    QCOMPARE(profileNameBytes(p), QByteArray("abcdefgh"));
+    QCOMPARE(p.Padding[0], 0xa5);
+    QCOMPARE(p.Padding[2], 0xc3);
+    QCOMPARE(fromBytes(encodeProfile(p)), raw);
+
+    // Sign and byte order of every field.
+    const QByteArray mixed = hex("fefffffe 01020304 00000080 ffffff7f 00000000 01000000 ffffffff"
+                                 " 00 000000000000000000000000000000000000000000000000 000000");
+    const TProfile m = decodeProfile(toBytes(mixed));
+    QCOMPARE(m.MinTime, int32_t(0xfefffffe));
+    QCOMPARE(m.Level, 0x04030201);
+    QCOMPARE(m.NetOrder, std::numeric_limits<int32_t>::min());
+    QCOMPARE(m.Streak, std::numeric_limits<int32_t>::max());
+    QCOMPARE(m.Abc2, 1);
+    QCOMPARE(m.UID, -1);
+    QCOMPARE(fromBytes(encodeProfile(m)), mixed);
+
+    QCOMPARE(fromBytes(encodeProfile(online::firstStartProfile())), hex(kFirstStart));
+}
+
+void TestProfile::firstStartWritesTheFixtureWithADrawnId() {
+    QTemporaryDir dir;
+    const QString data = dir.filePath("data");
+    ProfileFile file(data, dir.filePath("fallback"));
+    TProfile p = file.load(online::firstStartProfile());
+    QCOMPARE(file.path(), QFileInfo(data).absoluteFilePath());
+    QCOMPARE(profileNameText(p), QString());
+    QCOMPARE(rankBoxText(p), QStringLiteral("***"));
+    QCOMPARE(bestTimeBoxText(p), QStringLiteral("***"));
+    QVERIFY(!QFile::exists(data)); // loading alone writes nothing
+
+    QVERIFY(drawUidIfNeeded(p));
+    QVERIFY(p.UID >= 0 && p.UID <= 9999);
+    QVERIFY2(file.save(p), qPrintable(file.errorString()));
+
+    const QByteArray saved = readAll(data);
+    QByteArray expected = hex(kFirstStart);
+    const int32_t uid = p.UID;
+    for (int i = 0; i < 4; ++i)
+        expected[24 + i] = char(uint32_t(uid) >> (8 * i));
+    QCOMPARE(saved, expected);
+    QVERIFY(!QDir(dir.filePath("fallback")).exists());
+}
+
+void TestProfile::laterStartsKeepTheId_data() {
+    QTest::addColumn<QByteArray>("uidBytes");
+    QTest::addColumn<int>("uid");
+    QTest::newRow("1234") << hex("d2040000") << 1234;
+    QTest::newRow("0") << hex("00000000") << 0;
+    QTest::newRow("9999") << hex("0f270000") << 9999;
+    QTest::newRow("-5 stays") << hex("fbffffff") << -5;
+    QTest::newRow("-2^31 stays") << hex("00000080") << std::numeric_limits<int32_t>::min();
+}
+
+void TestProfile::laterStartsKeepTheId() {
+    QFETCH(QByteArray, uidBytes);
+    QFETCH(int, uid);
+    QTemporaryDir dir;
+    const QString data = dir.filePath("data");
+    QByteArray raw = hex(kPlaying);
+    raw.replace(24, 4, uidBytes);
+    writeAll(data, raw);
+    const QDateTime stamp = QFileInfo(data).lastModified();
+
+    ProfileFile file(data, dir.filePath("fallback"));
+    TProfile p = file.load(online::firstStartProfile());
+    QVERIFY(!drawUidIfNeeded(p));
+    QCOMPARE(p.UID, uid);
+    QCOMPARE(readAll(data), raw);
+    QCOMPARE(QFileInfo(data).lastModified(), stamp);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"data"});
+}
+
+void TestProfile::shorterNameLeavesTheOldTailBehindIt() {
+    QTemporaryDir dir;
+    const QString data = dir.filePath("data");
+    writeAll(data, hex(kPlaying));
+    ProfileFile file(data, dir.filePath("fallback"));
+    TProfile p = file.load(online::firstStartProfile());
+    QCOMPARE(profileNameText(p), QStringLiteral("abcdefgh"));
+
+    setProfileName(p, "VWXYZ");
+    QVERIFY(file.save(p));
+    QByteArray expected = hex(kPlaying);
+    expected[28] = 5;
+    expected.replace(29, 5, "VWXYZ"); // offsets 34..36 keep "fgh" of the old name
+    QCOMPARE(readAll(data), expected);
+    QCOMPARE(readAll(data).mid(34, 3), QByteArray("fgh"));
+
+    const TProfile again = ProfileFile(data, dir.filePath("fallback")).load(online::firstStartProfile());
+    QCOMPARE(profileNameBytes(again), QByteArray("VWXYZ"));
+    QCOMPARE(profileNameText(again), QStringLiteral("VWXYZ"));
+
+    // A Chinese name goes in as GBK, two bytes a character.
+    setProfileName(p, checkNickname(QStringLiteral("数独高手")).gbk);
+    QCOMPARE(p.NameLen, 8);
+    QCOMPARE(profileNameBytes(p), QByteArray("\xca\xfd\xb6\xc0\xb8\xdf\xca\xd6"));
+    QCOMPARE(profileNameText(p), QStringLiteral("数独高手"));
+}
+
+void TestProfile::paddingSurvivesEverySave() {
+    QTemporaryDir dir;
+    const QString data = dir.filePath("data");
+    writeAll(data, hex(kPlaying));
+    ProfileFile file(data, dir.filePath("fallback"));
+    TProfile p = file.load(online::firstStartProfile());
+
+    p.Streak = 0;
+    QVERIFY(file.save(p));
+    p.MinTime = 80;
+    p.Abc1 = online::checkValue1(p.Level, p.MinTime);
+    p.Abc2 = online::checkValue2(p.MinTime);
+    QVERIFY(file.save(p));
+    ++p.Level;
+    QVERIFY(file.save(p));
+
+    const QByteArray saved = readAll(data);
+    QCOMPARE(saved.size(), kProfileBytes);
+    QCOMPARE(saved.mid(53), hex("a55ac3"));
+    QCOMPARE(saved.mid(37, 16), hex("7a7a7a7a7a7a7a7a 7a7a7a7a7a7a7a7a"));
+    QCOMPARE(saved.mid(0, 8), hex("50000000 04000000"));
+}
+
+void TestProfile::longFileIsCutToTheRecordOnSave() {
+    QTemporaryDir dir;
+    const QString data = dir.filePath("data");
+    const QByteArray extra = hex("0102030405060708090a");
+    writeAll(data, hex(kPlaying) + extra);
+    ProfileFile file(data, dir.filePath("fallback"));
+    TProfile p = file.load(online::firstStartProfile());
+    QCOMPARE(fromBytes(encodeProfile(p)), hex(kPlaying));
+    QCOMPARE(readAll(data).size(), kProfileBytes + extra.size()); // untouched until a save
+
+    p.Streak = 0;
+    QVERIFY(file.save(p));
+    QByteArray expected = hex(kPlaying);
+    expected[12] = 0;
+    QCOMPARE(readAll(data), expected);
+}
+
+void TestProfile::damagedFiles_data() {
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("firstStart");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QByteArray>("name");
+
+    const QByteArray playing = hex(kPlaying);
+    auto withLevel = [&](const char* levelHex) {
+        QByteArray b = playing;
+        b.replace(4, 4, hex(levelHex));
+        return b;
+    };
+    QTest::newRow("missing") << false << QByteArray() << true << 1 << QByteArray();
+    QTest::newRow("empty") << true << QByteArray() << true << 1 << QByteArray();
+    QTest::newRow("55 bytes") << true << playing.left(55) << true << 1 << QByteArray();
+    QTest::newRow("level 0") << true << withLevel("00000000") << false << 1 << QByteArray("abcdefgh");
+    QTest::newRow("level -7") << true << withLevel("f9ffffff") << false << 1 << QByteArray("abcdefgh");
+    QTest::newRow("level 6") << true << withLevel("06000000") << false << 5 << QByteArray("abcdefgh");
+    QTest::newRow("level 2^31-1") << true << withLevel("ffffff7f") << false << 5 << QByteArray("abcdefgh");
+    QTest::newRow("level -2^31") << true << withLevel("00000080") << false << 1 << QByteArray("abcdefgh");
+
+    QByteArray longName = playing;
+    longName[28] = char(200);
+    QTest::newRow("name length 200")
+        << true << longName << false << 3 << QByteArray("abcdefghzzzzzzzzzzzzzzzz");
+    QByteArray name25 = playing;
+    name25[28] = 25;
+    QTest::newRow("name length 25")
+        << true << name25 << false << 3 << QByteArray("abcdefghzzzzzzzzzzzzzzzz");
+}
+
+void TestProfile::damagedFiles() {
+    QFETCH(bool, exists);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, firstStart);
+    QFETCH(int, level);
+    QFETCH(QByteArray, name);
+    QTemporaryDir dir;
+    const QString data = dir.filePath("data");
+    if (exists)
+        writeAll(data, content);
+
+    ProfileFile file(data, dir.filePath("fallback"));
+    TProfile p = file.load(online::firstStartProfile());
+    if (firstStart)
+        QCOMPARE(p, online::firstStartProfile());
+    QCOMPARE(p.Level, level);
+    QCOMPARE(profileNameBytes(p), name);
+    QCOMPARE(profileNameText(p), QString::fromLatin1(name));
+
+    // The next save leaves a whole record; a length byte above 24 stays as the file had it.
+    QVERIFY(file.save(p));
+    const QByteArray saved = readAll(data);
+    QCOMPARE(saved.size(), kProfileBytes);
+    if (!firstStart)
+        QCOMPARE(saved[28], content[28]);
+}
+
+void TestProfile::boxTexts_data() {
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("rank");
+    QTest::addColumn<QString>("best");
+    QTest::newRow("-1") << -1 << QStringLiteral("***") << QStringLiteral("***");
+    QTest::newRow("0") << 0 << QStringLiteral("0") << QStringLiteral("0秒");
+    QTest::newRow("7") << 7 << QStringLiteral("7") << QStringLiteral("7秒");
+    QTest::newRow("125") << 125 << QStringLiteral("125") << QStringLiteral("125秒");
+    QTest::newRow("-2") << -2 << QStringLiteral("-2") << QStringLiteral("-2秒");
+}
+
+void TestProfile::boxTexts() {
+    QFETCH(int, value);
+    QFETCH(QString, rank);
+    QFETCH(QString, best);
+    TProfile p;
+    p.NetOrder = value;
+    p.MinTime = value;
+    QCOMPARE(rankBoxText(p), rank);
+    QCOMPARE(bestTimeBoxText(p), best);
+}
+
+void TestProfile::nickname_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<NicknameVerdict>("verdict");
+    QTest::addColumn<QByteArray>("gbk");
+    using V = NicknameVerdict;
+    const QByteArray none;
+    QTest::newRow("4 Latin") << "abcd" << V::BadLength << none;
+    QTest::newRow("5 Latin") << "abcde" << V::Accepted << QByteArray("abcde");
+    QTest::newRow("blanks around") << "  abcde  " << V::Accepted << QByteArray("abcde");
+    QTest::newRow("tab and newline around") << "\tabcde\r\n" << V::Accepted << QByteArray("abcde");
+    QTest::newRow("inner blank kept") << " ab de " << V::Accepted << QByteArray("ab de");
+    QTest::newRow("blanks do not count") << "  abcd  " << V::BadLength << none;
+    QTest::newRow("16 Latin") << "abcdefghijklmnop" << V::Accepted << QByteArray("abcdefghijklmnop");
+    QTest::newRow("17 Latin") << "abcdefghijklmnopq" << V::BadLength << none;
+    QTest::newRow("2 Chinese, 4 bytes") << "数独" << V::BadLength << none;
+    QTest::newRow("3 Chinese, 6 bytes") << "数独王" << V::Accepted << QByteArray("\xca\xfd\xb6\xc0\xcd\xf5");
+    QTest::newRow("2 Chinese + 1 Latin, 5 bytes") << "数独a" << V::Accepted << QByteArray("\xca\xfd\xb6\xc0" "a");
+    QTest::newRow("8 Chinese, 16 bytes") << "数独数独数独数独" << V::Accepted
+                                         << QByteArray("\xca\xfd\xb6\xc0").repeated(4);
+    QTest::newRow("9 Chinese, 18 bytes") << "数独数独数独数独数" << V::BadLength << none;
+    QTest::newRow("empty box") << "" << V::Empty << none;
+    QTest::newRow("only blanks") << "   \t " << V::Empty << none;
+    QTest::newRow("emoji") << "abcde\U0001F600" << V::Unencodable << none;
+    QTest::newRow("emoji alone") << "\U0001F600" << V::Unencodable << none;
+    QTest::newRow("lone surrogate") << QString(QChar(0xd800)) + "abcde" << V::Unencodable << none;
+}
+
+void TestProfile::nickname() {
+    QFETCH(QString, box);
+    QFETCH(NicknameVerdict, verdict);
+    QFETCH(QByteArray, gbk);
+    const NicknameCheck c = checkNickname(box);
+    QCOMPARE(c.verdict, verdict);
+    QCOMPARE(c.gbk, gbk);
+}
+
+void TestProfile::probeTellsWritableFolders() {
+    QTemporaryDir dir;
+    writeAll(dir.filePath("plainfile"), "x");
+    QVERIFY(ProfileFile::canCreateFilesIn(dir.path()));
+    QVERIFY(!ProfileFile::canCreateFilesIn(dir.filePath("plainfile")));
+    QVERIFY(!ProfileFile::canCreateFilesIn(dir.filePath("missing")));
+#ifdef Q_OS_LINUX
+    QVERIFY(!ProfileFile::canCreateFilesIn(QStringLiteral("/proc/self"))); // even for root
+#endif
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plainfile"});
+}
+
+void TestProfile::unwritableFolderMovesTheProfileToTheFallback() {
+    // A folder that is a regular file cannot take new files whoever runs the test.
+    QTemporaryDir dir;
+    writeAll(dir.filePath("exe"), "x");
+    const QString fallback = dir.filePath("appdata/Sorvika");
+    ProfileFile file(dir.filePath("exe/data"), fallback);
+    QCOMPARE(file.path(), QDir(fallback).absoluteFilePath("data"));
+
+    TProfile p = file.load(online::firstStartProfile());
+    QCOMPARE(p, online::firstStartProfile());
+    QVERIFY(drawUidIfNeeded(p));
+    QVERIFY2(file.save(p), qPrintable(file.errorString()));
+    QCOMPARE(readAll(file.path()), fromBytes(encodeProfile(p)));
+
+    ProfileFile next(dir.filePath("exe/data"), fallback);
+    QCOMPARE(next.load(online::firstStartProfile()), p);
+}
+
+void TestProfile::fallbackStartsFromTheFileBesideTheExecutable() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("exe"));
+    const QString beside = dir.filePath("exe/data");
+    const QString fallback = dir.filePath("appdata");
+    writeAll(beside, hex(kPlaying));
+
+    ReadOnlyBesideExe file(beside, fallback);
+    TProfile p = file.load(online::firstStartProfile());
+    QCOMPARE(fromBytes(encodeProfile(p)), hex(kPlaying));
+    p.Streak = 0;
+    QVERIFY(file.save(p));
+    QCOMPARE(readAll(beside), hex(kPlaying));
+    QCOMPARE(readAll(fallback + "/data"), fromBytes(encodeProfile(p)));
+
+    // From then on the fallback copy is the profile.
+    ReadOnlyBesideExe next(beside, fallback);
+    QCOMPARE(next.load(online::firstStartProfile()).Streak, 0);
+}
+
+void TestProfile::failedSaveReportsWhy() {
+    QTemporaryDir dir;
+    writeAll(dir.filePath("blocker"), "x");
+    ProfileFile file(dir.filePath("blocker/data"), dir.filePath("blocker/appdata"));
+    const TProfile p = file.load(online::firstStartProfile());
+    QVERIFY(!file.save(p));
+    QVERIFY(file.errorString().contains(QDir::toNativeSeparators(dir.filePath("blocker/appdata"))));
+
+    // The record itself can be in the way as well: "data" is a folder.
+    QVERIFY(QDir(dir.path()).mkpath("exe/data"));
+    ProfileFile blocked(dir.filePath("exe/data"), dir.filePath("unused"));
+    QVERIFY(!blocked.save(p));
+    QVERIFY(!blocked.errorString().isEmpty());
+    QVERIFY(QFileInfo(dir.filePath("exe/data")).isDir());
+}
+
+void TestProfile::loaderFuzz() {
+    QRandomGenerator rng(20240417);
+    const TProfile first = online::firstStartProfile();
+    auto check = [&](const QByteArray& content, const TProfile& p) {
+        QVERIFY(p.Level >= 1 && p.Level <= 5);
+        QVERIFY(profileNameBytes(p).size() <= 24);
+        QCOMPARE(profileNameBytes(p).size(), std::min<int>(p.NameLen, 24));
+        if (content.size() < kProfileBytes) {
+            QCOMPARE(p, first);
+            return;
+        }
+        // Everything but Level is taken as it stands.
+        QByteArray expected = content.left(kProfileBytes);
+        QByteArray got = fromBytes(encodeProfile(p));
+        expected.remove(4, 4);
+        got.remove(4, 4);
+        QCOMPARE(got, expected);
+    };
+
+    for (int round = 0; round < 200000; ++round) {
+        QByteArray content(int(rng.bounded(101)), Qt::Uninitialized);
+        for (char& c : content)
+            c = char(rng.bounded(256));
+        check(content, profileFromFileContent(content, first));
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    QTemporaryDir dir;
+    const QString data = dir.filePath("data");
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray content(int(rng.bounded(101)), Qt::Uninitialized);
+        for (char& c : content)
+            c = char(rng.bounded(256));
+        writeAll(data, content);
+        ProfileFile file(data, dir.filePath("fallback"));
+        check(content, file.load(first));
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void TestProfile::checkValuesSpread() {
+    const TProfile first = online::firstStartProfile();
+    QCOMPARE(first.Abc1, online::checkValue1(1, -1));
+    QCOMPARE(first.Abc2, online::checkValue2(-1));
+
+    // Every (level, time) a player can reach gets its own first value, every time its own second.
+    std::set<int32_t> seen1;
+    std::set<int32_t> seen2;
+    for (int32_t t = -1; t < 100000; ++t) {
+        for (int32_t level = 1; level <= 5; ++level)
+            seen1.insert(online::checkValue1(level, t));
+        seen2.insert(online::checkValue2(t));
+    }
+    QCOMPARE(seen1.size(), size_t(5 * 100001));
+    QCOMPARE(seen2.size(), size_t(100001));
+
+    // One second more or less flips about half of the 32 bits.
+    long flipped1 = 0;
+    long flipped2 = 0;
+    const int n = 10000;
+    for (int32_t t = 0; t < n; ++t) {
+        flipped1 += std::popcount(uint32_t(online::checkValue1(3, t) ^ online::checkValue1(3, t + 1)));
+        flipped1 += std::popcount(uint32_t(online::checkValue1(3, t) ^ online::checkValue1(4, t)));
+        flipped2 += std::popcount(uint32_t(online::checkValue2(t) ^ online::checkValue2(t + 1)));
+    }
+    const double mean1 = double(flipped1) / (2 * n);
+    const double mean2 = double(flipped2) / n;
+    QVERIFY2(mean1 > 15 && mean1 < 17, qPrintable(QString::number(mean1)));
+    QVERIFY2(mean2 > 15 && mean2 < 17, qPrintable(QString::number(mean2)));
+}
+
+QTEST_GUILESS_MAIN(TestProfile)
+#include "tst_profile.moc"
