@@ -1,0 +1,84 @@
+#include "app/Controls.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+TImage::TImage(QWidget* parent, QSize size, QImage picture) : QWidget(parent) {
+    if (picture.isNull()) {
+        // A control created without a picture gets a white surface of its own size.
+        FSurface = QImage(size, QImage::Format_RGB32);
+        FSurface.fill(Qt::white);
+    } else {
+        FSurface = picture.convertToFormat(QImage::Format_RGB32);
+    }
+    resize(FSurface.size());
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TImage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawImage(0, 0, FSurface);
+}
+
+void TImage::mousePressEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    emit mouseDown(e->button(), e->modifiers(), pos.x(), pos.y());
+}
+
+void TImage::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
+
+TPanel::TPanel(QWidget* parent, QColor colour, Bevel outer, Bevel inner)
+    : QFrame(parent), FColour(colour), FOuter(outer), FInner(inner) {
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), FColour);
+    const QColor light = palette().color(QPalette::Light);
+    const QColor shadow = palette().color(QPalette::Dark);
+    QRect r = rect();
+    auto bevel = [&](Bevel b) {
+        if (b == Bevel::None)
+            return;
+        const QColor topLeft = b == Bevel::Raised ? light : shadow;
+        const QColor bottomRight = b == Bevel::Raised ? shadow : light;
+        p.setPen(topLeft);
+        p.drawLine(r.left(), r.top(), r.right(), r.top());
+        p.drawLine(r.left(), r.top(), r.left(), r.bottom());
+        p.setPen(bottomRight);
+        p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+        r.adjust(1, 1, -1, -1);
+    };
+    bevel(FOuter);
+    bevel(FInner);
+}
+
+TStatusBar::TStatusBar(QWidget* parent, const std::array<int, kPanels>& widths) : QWidget(parent), FWidths(widths) {
+    for (int i = 0; i < kPanels; ++i) {
+        auto* label = new QLabel(this);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setLineWidth(1);
+        label->setIndent(2);
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        FPanels[i] = label;
+    }
+    layoutPanels();
+}
+
+QString TStatusBar::panelText(int index) const { return FPanels[index]->text(); }
+
+void TStatusBar::setPanelText(int index, const QString& text) { FPanels[index]->setText(text); }
+
+void TStatusBar::resizeEvent(QResizeEvent*) { layoutPanels(); }
+
+void TStatusBar::layoutPanels() {
+    int x = 0;
+    for (int i = 0; i < kPanels; ++i) {
+        const int w = i == kPanels - 1 ? std::max(0, width() - x) : FWidths[i];
+        FPanels[i]->setGeometry(x, 2, w - 2, std::max(0, height() - 2));
+        x += w;
+    }
+}

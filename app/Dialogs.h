@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+// Every modal box the window shows goes through here, so that a test can answer them and read
+// what was shown. The real boxes run modally; timers keep ticking under them.
+class IDialogs {
+public:
+    virtual ~IDialogs() = default;
+    // A plain notice: the text, one OK button, no icon, the application's title as caption.
+    virtual void information(QWidget* parent, const QString& text) = 0;
+    // The abandon question (caption "中止", OK and Cancel); true only for OK.
+    virtual bool confirmAbandon(QWidget* parent) = 0;
+    virtual void error(QWidget* parent, const QString& text) = 0;
+    virtual int showModal(QDialog* dialog) = 0;
+};
+
+class QtDialogs final : public IDialogs {
+public:
+    void information(QWidget* parent, const QString& text) override;
+    bool confirmAbandon(QWidget* parent) override;
+    void error(QWidget* parent, const QString& text) override;
+    int showModal(QDialog* dialog) override;
+};
+
+// The abandon question's text, with its line feed and two carriage returns.
+QString abandonQuestionText();

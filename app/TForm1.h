@@ -1,0 +1,148 @@
+#pragma once
+
+#include "app/Controls.h"
+#include "board/BoardPainter.h"
+#include "game/TProfile.h"
+#include "model/TSD.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include <map>
+#include <memory>
+
+class IDialogs;
+class TAboutBox;
+class TWebBrowser;
+namespace game {
+class ProfileFile;
+}
+
+// The main window. Its handlers read the event, call into model/, game/, board/ and online/, and
+// show the outcome; the rules themselves live in those folders.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        QString profilePath;        // the file "data"
+        IDialogs* dialogs = nullptr; // nullptr: real modal boxes
+        bool webView = true;        // create the browser engine behind WB after the first paint
+        QString profileFallbackDir; // empty: the user's data folder
+    };
+    explicit TForm1(Options options, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    void setAboutBox(TAboutBox* box) { AboutBox = box; }
+
+    // Controls, in their declared order.
+    TImage* Image1 = nullptr;
+    TImage* Image2 = nullptr;
+    TStatusBar* StatusBar1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    std::map<int, QPixmap> ImageList1;
+    TPanel* Panel1 = nullptr;
+    QLabel* lblTime = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    TPanel* Panel2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* edMyname = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* edLevel = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* ednetOrder = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    TWebBrowser* WB = nullptr;
+    TImage* Image3 = nullptr;
+    QLineEdit* edMinTime = nullptr;
+    QLabel* Label4 = nullptr;
+    QTimer* Timer2 = nullptr;
+    TPanel* RzToolbar1 = nullptr;
+    QToolButton* btnStart = nullptr;
+    QWidget* RzSpacer3 = nullptr;
+    QToolButton* BtnAuto2 = nullptr;
+    TImage* Image4 = nullptr;
+    QToolButton* Btn = nullptr;
+    QWidget* RzSpacer1 = nullptr;
+    QToolButton* BtnInternet = nullptr;
+    QToolButton* BtnViewList = nullptr;
+    QWidget* RzSpacer2 = nullptr;
+    QWidget* RzSpacer4 = nullptr;
+    QToolButton* BtnHelp = nullptr;
+
+    // Read-only views for tests and tools.
+    const TSD& grid() const { return *FGrid; }
+    TSD& grid() { return *FGrid; }
+    const TProfile& profile() const { return FProfile; }
+    bool pickerOpen() const { return FPickerOpen; }
+    QPoint pickerCorner() const { return {FPickerLeft, FPickerTop}; }
+    int32_t elapsed() const { return FElapsed; }
+    QString gameServerHost() const;
+
+public slots:
+    void FormCreate();
+    void Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
+    void Timer1Timer();
+    void Timer2Timer();
+    void btnStartClick();
+    void BtnAuto2Click();
+    void BtnInternetClick();
+    void BtnViewListClick();
+    void BtnHelpClick();
+    void edMynameExit();
+    void CheckBox1Click();
+    void LoadPuzzle(const QString& s);
+    void RefreshBoard();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    void buildSidePanel();
+    void buildToolbar();
+    QToolButton* addToolButton(const char* name, int width, const QString& hint, int image, int disabledImage);
+    QWidget* addSpacer(const char* name);
+
+    // Closing: the answer is whether the window may close.
+    bool FormClose();
+    void LoadProfile();
+    void SaveProfile();
+    void ShowLevel();
+    void ShowMinTime();
+    void DrawBoard();
+    void DrawDigit(int col, int row, int digit, QColor colour);
+    void DrawCandidate(int col, int row, int digit, QColor colour);
+    void DrawCandidates(int col, int row);
+    void DrawStreakMarks();
+    void ClosePicker();
+    void SolveTest(int32_t conflicts);
+    void ApplyHint(const THint& hint);
+    void WriteHelpPage();
+    void information(const QString& text);
+
+    Options FOptions;
+    std::unique_ptr<IDialogs> FOwnDialogs;
+    IDialogs* FDialogs = nullptr;
+    std::unique_ptr<game::ProfileFile> FProfileFile;
+    std::unique_ptr<board::BoardPainter> FPainter;
+    TAboutBox* AboutBox = nullptr;
+
+    int32_t FBoardLeft = 0, FBoardTop = 0, FCellSize = 0, FPenWidth = 0, FDigitHeight = 0, FDigitDX = 0,
+            FDigitDY = 0;
+    QImage FPickerBackup;
+    bool FPickerOpen = false;
+    int32_t FPickerLeft = 0, FPickerTop = 0, FPickerCol = 0, FPickerRow = 0;
+    QColor FGivenColor, FEntryColor, FConflictColor;
+    int32_t FElapsed = 0;
+    QDateTime FStartTime;
+    std::unique_ptr<TSD> FGrid;
+    TProfile FProfile;
+    bool FWebViewScheduled = false;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QWebEngineView;
+
+// The side panel's web view. Starting the browser engine blocks for a noticeable time and starts
+// helper processes, so the control begins as a cheap blank placeholder and the engine view is
+// created later by createView() (the window calls it right after the board's first paint). What is
+// asked of it before then is kept and shown as soon as the view exists; as each navigation or
+// document replaces the one before, only the last is kept.
+class TWebBrowser : public QWidget {
+    Q_OBJECT
+public:
+    explicit TWebBrowser(QWidget* parent = nullptr);
+
+    // A GET request for url in the view itself, replacing what it shows; returns at once.
+    void Navigate(const QString& url);
+    // Shows html as the current document (the help page), with about:blank as its base.
+    void WriteDocument(const QString& html);
+
+    void createView(); // idempotent
+    QWebEngineView* view() const { return FView; }
+
+    // Before the QApplication exists: lets the engine share the GUI's OpenGL contexts and, unless
+    // QTWEBENGINE_CHROMIUM_FLAGS is already set, asks it for one renderer process, no separate
+    // GPU process and software compositing; a side panel showing small pages needs no more.
+    static void prepareApplication();
+
+signals:
+    void viewCreated();
+
+private:
+    enum class Pending { Nothing, Url, Document };
+    void apply(Pending kind, const QString& text);
+
+    QWebEngineView* FView = nullptr;
+    Pending FPending = Pending::Nothing;
+    QString FPendingText;
+};

@@ -1,0 +1,26 @@
+#include "app/Dialogs.h"
+#include "app/TAboutBox.h"
+#include "app/TApplication.h"
+#include "app/TForm1.h"
+
+#include <QDir>
+
+int main(int argc, char** argv) {
+    // The embedded browser shares GL contexts with the widgets; this must precede the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    TApplication app(argc, argv);
+    // The title captions the information boxes; no display name, so window captions stay as set.
+    QApplication::setApplicationName(QStringLiteral("Sorvika"));
+    app.setWindowIcon(QIcon(QStringLiteral(":/images/icon32.png")));
+    QtDialogs dialogs;
+    app.setDialogs(&dialogs);
+
+    TForm1::Options options;
+    options.profilePath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
+    options.dialogs = &dialogs;
+    TForm1 Form1(options);
+    TAboutBox AboutBox(&Form1);
+    Form1.setAboutBox(&AboutBox);
+    Form1.show();
+    return app.exec();
+}

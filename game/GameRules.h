@@ -1,0 +1,20 @@
+#pragma once
+
+#include "game/TProfile.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace game {
+
+// A solve in `elapsed` seconds is a new best when there is none yet or it beats the old one.
+bool isNewBestTime(const TProfile& profile, int32_t elapsed);
+
+// Three solves in a row raise the level, up to the top level.
+bool earnsLevelUp(const TProfile& profile);
+
+// The clock label: "hh:nn:ss" of a wall-clock span, hours modulo 24, seconds truncated.
+QString clockText(qint64 milliseconds);
+
+} // namespace game
