@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the local game server and the game; the server stops
+# when the game ends.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/tools/deps.sh"
+"$root/tools/build.sh"
+server_pid=""
+if [[ -x "$root/build/server/sorvika-server" ]]; then
+    mkdir -p "$root/build/server-data"
+    "$root/build/server/sorvika-server" --listen 127.0.0.1:8080 \
+        --db "sqlite:$root/build/server-data/sorvika.db" >"$root/build/server-data/server.log" 2>&1 &
+    server_pid=$!
+    trap '[[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null; wait 2>/dev/null' EXIT
+fi
+"$root/build/app/sorvika"
