@@ -91,57 +91,81 @@ void BoardPainter::DrawBoard(QImage& surface, QImage& picker, int32_t streak) co
     DrawStreakMarks(surface, streak);
 }
 
-void BoardPainter::DrawDigit(QImage& surface, int col, int row, int digit, QColor colour) const
+void BoardPainter::digitAt(const PixelView& view, int col, int row, int digit, QRgb colour) const
 {
     if (digit < 1 || digit > 9)
         return;
+    blendTile(view, kBoardLeft + col * kCellSize + kDigitDX, kBoardTop + row * kCellSize + kDigitDY, digits_[digit],
+              colour);
+}
+
+void BoardPainter::candidateAt(const PixelView& view, int col, int row, int digit, QRgb colour) const
+{
+    if (digit < 1 || digit > 9)
+        return;
+    const int x = kBoardLeft + col * kCellSize + kCandidatePitch * ((digit - 1) % 3) + kCandidateDX;
+    const int y = kBoardTop + row * kCellSize + kCandidatePitch * ((digit - 1) / 3) + kCandidateDY;
+    blendTile(view, x, y, candidates_[digit], colour);
+}
+
+void BoardPainter::candidatesAt(const PixelView& view, const TSD& grid, int col, int row) const
+{
+    const TCell& cell = grid.Cells[col][row];
+    const QRgb colour = palette_.candidate.rgb();
+    for (int k = 1; k <= 9; ++k) {
+        if (cell.Candidates[k] != 0)
+            candidateAt(view, col, row, k, colour);
+    }
+}
+
+void BoardPainter::DrawDigit(QImage& surface, int col, int row, int digit, QColor colour) const
+{
+    if (digit < 1 || digit > 9)
+        return; // leaves the surface untouched, not even converted
     ensure32Bit(surface);
-    blendTile(surface, kBoardLeft + col * kCellSize + kDigitDX, kBoardTop + row * kCellSize + kDigitDY, digits_[digit],
-              colour.rgb());
+    digitAt(PixelView(surface), col, row, digit, colour.rgb());
 }
 
 void BoardPainter::DrawCandidate(QImage& surface, int col, int row, int digit, QColor colour) const
 {
-    if (digit < 1 || digit > 9)
-        return;
     ensure32Bit(surface);
-    const int x = kBoardLeft + col * kCellSize + kCandidatePitch * ((digit - 1) % 3) + kCandidateDX;
-    const int y = kBoardTop + row * kCellSize + kCandidatePitch * ((digit - 1) / 3) + kCandidateDY;
-    blendTile(surface, x, y, candidates_[digit], colour.rgb());
+    candidateAt(PixelView(surface), col, row, digit, colour.rgb());
 }
 
 void BoardPainter::DrawCandidates(QImage& surface, const TSD& grid, int col, int row) const
 {
-    const TCell& cell = grid.Cells[col][row];
-    for (int k = 1; k <= 9; ++k) {
-        if (cell.Candidates[k] != 0)
-            DrawCandidate(surface, col, row, k, palette_.candidate);
-    }
+    ensure32Bit(surface);
+    candidatesAt(PixelView(surface), grid, col, row);
 }
 
 void BoardPainter::PaintCells(QImage& surface, const TSD& grid, bool showCandidates) const
 {
+    ensure32Bit(surface);
+    const PixelView view(surface);
+    const QRgb entry = palette_.entry.rgb();
+    const QRgb given = palette_.given.rgb();
+    const QRgb conflict = palette_.conflict.rgb();
     for (int col = 0; col < 9; ++col) {
         for (int row = 0; row < 9; ++row) {
             const TCell& cell = grid.Cells[col][row];
             if (cell.Value > 0)
-                DrawDigit(surface, col, row, cell.Value, palette_.entry);
+                digitAt(view, col, row, cell.Value, entry);
             else if (showCandidates)
-                DrawCandidates(surface, grid, col, row);
+                candidatesAt(view, grid, col, row);
         }
     }
     for (int col = 0; col < 9; ++col) {
         for (int row = 0; row < 9; ++row) {
             const TCell& cell = grid.Cells[col][row];
             if (cell.Given > 0)
-                DrawDigit(surface, col, row, cell.Value, palette_.given);
+                digitAt(view, col, row, cell.Value, given);
         }
     }
     for (int col = 0; col < 9; ++col) {
         for (int row = 0; row < 9; ++row) {
             const TCell& cell = grid.Cells[col][row];
             if (cell.Conflict > 0)
-                DrawDigit(surface, col, row, cell.Value, palette_.conflict);
+                digitAt(view, col, row, cell.Value, conflict);
         }
     }
 }

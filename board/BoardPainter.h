@@ -48,6 +48,10 @@ public:
     const QImage& pickerPicture() const { return pickerPicture_; }
 
 private:
+    void digitAt(const PixelView& view, int col, int row, int digit, QRgb colour) const;
+    void candidateAt(const PixelView& view, int col, int row, int digit, QRgb colour) const;
+    void candidatesAt(const PixelView& view, const TSD& grid, int col, int row) const;
+
     Palette palette_;
     QImage staticLayer_;
     QImage pickerPicture_;

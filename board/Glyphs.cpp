@@ -94,20 +94,30 @@ CoverageTile renderTile(const QString& text, const QFont& font)
 
 } // namespace
 
-void blendTile(QImage& surface, int x, int y, const CoverageTile& tile, QRgb colour)
+PixelView::PixelView(QImage& surface)
+{
+    if (surface.depth() != 32 || surface.isNull())
+        return;
+    bits = reinterpret_cast<uint32_t*>(surface.bits());
+    stride = surface.bytesPerLine() / 4;
+    width = surface.width();
+    height = surface.height();
+}
+
+void blendTile(const PixelView& surface, int x, int y, const CoverageTile& tile, QRgb colour)
 {
     const int ox = x + tile.left;
     const int oy = y + tile.top;
     const int fromX = std::max(0, -ox);
     const int fromY = std::max(0, -oy);
-    const int toX = std::min(tile.width, surface.width() - ox);
-    const int toY = std::min(tile.height, surface.height() - oy);
+    const int toX = std::min(tile.width, surface.width - ox);
+    const int toY = std::min(tile.height, surface.height - oy);
     if (fromX >= toX || fromY >= toY)
         return;
     const uint32_t c = colour | 0xff000000u;
     for (int ty = fromY; ty < toY; ++ty) {
         const uint8_t* cov = tile.coverage.data() + static_cast<size_t>(ty * tile.width);
-        auto* dst = reinterpret_cast<uint32_t*>(surface.scanLine(oy + ty)) + ox;
+        uint32_t* dst = surface.bits + (oy + ty) * surface.stride + ox;
         for (int tx = fromX; tx < toX; ++tx) {
             const uint32_t a = cov[tx];
             if (a == 255) {

@@ -30,9 +30,18 @@ struct CoverageTile {
     std::vector<uint8_t> coverage;
 };
 
-// Blends a colour through a coverage tile onto a 32-bit surface, the same way the raster engine
-// blends text, cut off at the surface's edges.
-void blendTile(QImage& surface, int x, int y, const CoverageTile& tile, QRgb colour);
+// Direct access to a 32-bit surface's pixels, taken once for a run of blends.
+struct PixelView {
+    explicit PixelView(QImage& surface);
+    uint32_t* bits = nullptr;
+    qsizetype stride = 0; // in pixels
+    int width = 0;
+    int height = 0;
+};
+
+// Blends a colour through a coverage tile, the same way the raster engine blends text, cut off at
+// the surface's edges.
+void blendTile(const PixelView& surface, int x, int y, const CoverageTile& tile, QRgb colour);
 
 // The digits 1..9 in one font, rendered once: writing a digit is then a small blend instead of a
 // trip through the text layout and glyph cache.

@@ -1,0 +1,454 @@
+#include "board/BoardPainter.h"
+#include "board/HitTest.h"
+
+#include <QtTest>
+
+#include <climits>
+#include <optional>
+
+using namespace board;
+
+namespace {
+
+// Colours compare as 24-bit values, alpha masked off.
+const QRgb kBackground = 0xf0f7ff;
+const QRgb kMark = 0xfac814;
+const QRgb kMarkCorner = 0x010203;
+const QRgb kWhite = 0xffffff;
+const QRgb kBlack = 0x000000;
+const QRgb kGrey = 0x808080;
+const QRgb kRed = 0xff0000;
+const QRgb kBlue = 0x0000ff;
+
+QColor opaque(QRgb c)
+{
+    return QColor::fromRgb(c | 0xff000000u);
+}
+
+QImage plainBackground()
+{
+    QImage img(kSurfaceWidth, kSurfaceHeight, QImage::Format_RGB888);
+    img.fill(opaque(kBackground));
+    return img;
+}
+
+QImage markPicture()
+{
+    QImage img(kStreakMarkSize, kStreakMarkSize, QImage::Format_RGB888);
+    img.fill(opaque(kMark));
+    img.setPixel(0, 0, kMarkCorner | 0xff000000u);
+    return img;
+}
+
+QImage newSurface()
+{
+    QImage s(kSurfaceWidth, kSurfaceHeight, QImage::Format_RGB32);
+    s.fill(Qt::white);
+    return s;
+}
+
+QImage newPicker()
+{
+    QImage p(kPickerSize, kPickerSize, QImage::Format_RGB32);
+    p.fill(Qt::white);
+    return p;
+}
+
+QRgb px(const QImage& img, int x, int y)
+{
+    return img.pixel(x, y) & 0xffffff;
+}
+
+QRgb rgb(QRgb c)
+{
+    return c & 0xffffff;
+}
+
+// Pixels of the rectangle that differ from the reference image.
+QList<QPoint> changed(const QImage& img, const QImage& ref, const QRect& r)
+{
+    QList<QPoint> out;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (px(img, x, y) != px(ref, x, y))
+                out.append(QPoint(x, y));
+    return out;
+}
+
+QRect cellRect(int col, int row)
+{
+    return QRect(kBoardLeft + col * kCellSize, kBoardTop + row * kCellSize, kCellSize, kCellSize);
+}
+
+int countColour(const QImage& img, const QRect& r, QRgb colour)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += px(img, x, y) == rgb(colour);
+    return n;
+}
+
+} // namespace
+
+class TestBoard : public QObject {
+    Q_OBJECT
+
+    std::optional<BoardPainter> painter;
+    QImage board; // the painted empty board, streak -1
+    QImage picker;
+
+private slots:
+    void initTestCase()
+    {
+        painter.emplace(plainBackground(), markPicture());
+        board = newSurface();
+        picker = newPicker();
+        painter->DrawBoard(board, picker, -1);
+    }
+
+    void lines_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QRgb>("colour");
+        for (int j = 0; j <= 9; ++j) {
+            const int at = kBoardLeft + j * kCellSize;
+            QTest::addRow("%d", at) << at << (j % 3 == 0 ? kBlack : kScrollBarRgb);
+        }
+    }
+    void lines()
+    {
+        QFETCH(int, at);
+        QFETCH(QRgb, colour);
+        // Sample the middle of every cell edge along the line, away from crossings.
+        for (int k = 0; k < 9; ++k) {
+            const int along = kBoardLeft + k * kCellSize + kCellSize / 2;
+            QCOMPARE(px(board, at, along), rgb(colour));
+            QCOMPARE(px(board, along, at), rgb(colour));
+        }
+        // Each line starts at 40 and stops before 490.
+        QCOMPARE(px(board, at, 489) == rgb(colour) || px(board, at, 489) == kBlack, true);
+        if (at != 490) {
+            QCOMPARE(px(board, at, 490), kBlack); // the frame crosses here
+            QCOMPARE(px(board, at, 491), rgb(kBackground));
+            QCOMPARE(px(board, 491, at), rgb(kBackground));
+        }
+        QCOMPARE(px(board, at, 39), rgb(kBackground));
+        QCOMPARE(px(board, 39, at), rgb(kBackground));
+    }
+
+    void frameCornerEndsNotDrawn()
+    {
+        // Both frame lines end just before (490, 490).
+        QCOMPARE(px(board, 490, 490), rgb(kBackground));
+        QCOMPARE(px(board, 489, 490), kBlack);
+        QCOMPARE(px(board, 490, 489), kBlack);
+        QCOMPARE(px(board, 40, 40), kBlack);
+    }
+
+    void drawLineDirections()
+    {
+        QImage s(10, 10, QImage::Format_RGB32);
+        s.fill(Qt::white);
+        DrawLine(s, 8, 2, 3, 2, Qt::red); // right to left: 8..4
+        DrawLine(s, 1, 9, 1, 6, Qt::blue); // upwards, ends at the bottom edge: 9..7
+        DrawLine(s, -5, 0, 100, 0, Qt::black); // cut off at both sides
+        QCOMPARE(px(s, 8, 2), kRed);
+        QCOMPARE(px(s, 4, 2), kRed);
+        QCOMPARE(px(s, 3, 2), kWhite);
+        QCOMPARE(px(s, 1, 9), kBlue);
+        QCOMPARE(px(s, 1, 7), kBlue);
+        QCOMPARE(px(s, 1, 6), kWhite);
+        for (int x = 0; x < 10; ++x)
+            QCOMPARE(px(s, x, 0), kBlack);
+    }
+
+    void labelsInWindowText()
+    {
+        // Column letters above the board and row numbers left of it; nothing else outside it
+        // but the right-hand white strip of the real background, which this one lacks.
+        QVERIFY(countColour(board, QRect(60, 19, 20, 24), kBlack) > 0);
+        QVERIFY(countColour(board, QRect(22, 55 + 8 * 50, 18, 24), kBlack) > 0);
+        QCOMPARE(countColour(board, QRect(0, 495, kSurfaceWidth, kSurfaceHeight - 495), kBlack), 0);
+    }
+
+    void digitColours()
+    {
+        TSD grid;
+        grid.Reset();
+        auto give = [&](int x, int y, int d) {
+            grid.PlaceDigit(x, y, d);
+            grid.Cells[x][y].Given = d;
+        };
+        give(0, 0, 5);        // plain given: grey
+        grid.PlaceDigit(4, 4, 3); // player's digit: black
+        give(8, 0, 7);        // given clashing with the player's 7 below it: both red
+        grid.PlaceDigit(8, 8, 7);
+        grid.FindConflicts();
+        QImage s = board;
+        painter->PaintCells(s, grid, false);
+
+        const struct {
+            int col, row;
+            QRgb expected;
+        } cells[] = {{0, 0, kGrey}, {4, 4, kBlack}, {8, 0, kRed}, {8, 8, kRed}};
+        for (const auto& c : cells) {
+            const QRect r = cellRect(c.col, c.row).adjusted(1, 1, 0, 0); // leave the lines out
+            QVERIFY2(countColour(s, r, c.expected) > 20, qPrintable(QString("cell %1,%2").arg(c.col).arg(c.row)));
+            for (QRgb other : {kGrey, kBlack, kRed})
+                if (other != c.expected)
+                    QCOMPARE(countColour(s, r, other), 0);
+        }
+        // Empty cells with candidates hidden show nothing.
+        QVERIFY(changed(s, board, cellRect(1, 1)).isEmpty());
+    }
+
+    void candidatesAtTheirOffsets()
+    {
+        TSD grid;
+        grid.Reset();
+        grid.PlaceDigit(0, 0, 4); // a filled cell shows no candidates
+        grid.Cells[5][5].Candidates[3] = 0;
+        QImage s = board;
+        painter->PaintCells(s, grid, true);
+
+        QImage digitOnly = board;
+        painter->DrawDigit(digitOnly, 0, 0, 4, Qt::black);
+        QCOMPARE(s.copy(cellRect(0, 0)), digitOnly.copy(cellRect(0, 0)));
+        for (int k = 1; k <= 9; ++k) {
+            const int dx = 8 + 15 * ((k - 1) % 3);
+            const int dy = 4 + 15 * ((k - 1) / 3);
+            const QRect slot = QRect(cellRect(2, 3).topLeft() + QPoint(dx, dy), QSize(15, 15));
+            const QList<QPoint> ink = changed(s, board, slot);
+            QVERIFY2(!ink.isEmpty(), qPrintable(QString("candidate %1").arg(k)));
+            for (const QPoint& p : ink) {
+                const QRgb c = px(s, p.x(), p.y());
+                QVERIFY(qBlue(c) > qRed(c) || c == kBlue);
+            }
+            const QRect struckSlot = QRect(cellRect(5, 5).topLeft() + QPoint(dx, dy), QSize(15, 15));
+            QCOMPARE(changed(s, board, struckSlot).isEmpty(), k == 3);
+        }
+        // Ink stays inside the 3 x 3 pattern: nothing in the strip left of and above it.
+        QVERIFY(changed(s, board, QRect(cellRect(2, 3).topLeft() + QPoint(1, 1), QSize(7, 49))).isEmpty());
+        QVERIFY(changed(s, board, QRect(cellRect(2, 3).topLeft() + QPoint(1, 1), QSize(49, 3))).isEmpty());
+    }
+
+    void glyphsMatchDrawnText_data()
+    {
+        QTest::addColumn<bool>("big");
+        QTest::addColumn<QRgb>("colour");
+        QTest::addRow("big grey") << true << kGrey;
+        QTest::addRow("big red over black") << true << kRed;
+        QTest::addRow("candidate blue") << false << kBlue;
+    }
+    void glyphsMatchDrawnText()
+    {
+        // Pre-rendered digits must come out as the text itself would, drawn at the same spot.
+        QFETCH(bool, big);
+        QFETCH(QRgb, colour);
+        QImage fast = board;
+        QImage slow = board;
+        const QFont font = boardFontForCellHeight(big ? kDigitHeight : kCandidateHeight);
+        for (int d = 1; d <= 9; ++d) {
+            const int col = d - 1, row = (2 * d) % 9;
+            if (big) {
+                if (colour == kRed) {
+                    painter->DrawDigit(fast, col, row, d, Qt::black);
+                    drawTextAt(slow, 54 + 50 * col, 41 + 50 * row, QString::number(d), font, Qt::black);
+                }
+                painter->DrawDigit(fast, col, row, d, opaque(colour));
+                drawTextAt(slow, 54 + 50 * col, 41 + 50 * row, QString::number(d), font, opaque(colour));
+            } else {
+                painter->DrawCandidate(fast, col, row, d, opaque(colour));
+                drawTextAt(slow, 40 + 50 * col + 8 + 15 * ((d - 1) % 3), 40 + 50 * row + 4 + 15 * ((d - 1) / 3),
+                           QString::number(d), font, opaque(colour));
+            }
+        }
+        int worst = 0;
+        for (int y = 0; y < kSurfaceHeight; ++y)
+            for (int x = 0; x < kSurfaceWidth; ++x) {
+                const QRgb a = fast.pixel(x, y), b = slow.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        QVERIFY2(worst <= 1, qPrintable(QString("largest channel difference %1").arg(worst)));
+        QVERIFY(fast != board);
+    }
+
+    void digitZeroChangesNothing()
+    {
+        QImage s = board;
+        for (int col = 0; col < 9; ++col)
+            painter->DrawDigit(s, col, col, 0, Qt::red);
+        QCOMPARE(s, board);
+    }
+
+    void drawBoardCoversEverything()
+    {
+        // Junk everywhere, as an open picker near the edge and earlier digits would leave it.
+        QImage s = newSurface();
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x)
+                s.setPixel(x, y, qRgb((x * 7) & 255, (y * 13) & 255, (x ^ y) & 255));
+        copyPixels(s, 439, 439, picker);
+        QImage p = newPicker();
+        p.fill(Qt::green);
+        painter->DrawBoard(s, p, -1);
+        QCOMPARE(s, board);
+        QCOMPARE(p, picker);
+    }
+
+    void repeatedRepaintsAreIdentical()
+    {
+        QImage s = board;
+        QImage p = picker;
+        for (int i = 0; i < 3; ++i)
+            painter->DrawBoard(s, p, -1);
+        QCOMPARE(s, board);
+        QCOMPARE(p, picker);
+    }
+
+    void pickerPicture()
+    {
+        for (int i = 0; i < kPickerSize; ++i) {
+            QCOMPARE(px(picker, i, 0), kBlack);
+            QCOMPARE(px(picker, i, 119), kBlack);
+            QCOMPARE(px(picker, 0, i), kBlack);
+            QCOMPARE(px(picker, 119, i), kBlack);
+        }
+        for (int at : {40, 80}) {
+            for (int along : {20, 60, 100, 40, 80}) {
+                QCOMPARE(px(picker, at, along), rgb(kScrollBarRgb));
+                QCOMPARE(px(picker, along, at), rgb(kScrollBarRgb));
+            }
+            QCOMPARE(px(picker, at - 1, 20), kWhite);
+        }
+        // Digit 3r + c + 1 in picker cell (c, r), written 10 right of and 2 below the cell's corner.
+        const QFont font = boardFont(kPickerPixelSize);
+        for (int k = 1; k <= 9; ++k) {
+            const int c = (k - 1) % 3, r = (k - 1) / 3;
+            QImage expected(40, 40, QImage::Format_RGB32);
+            expected.fill(Qt::white);
+            drawTextAt(expected, 10, 2, QString::number(k), font, Qt::black);
+            const QImage actual = picker.copy(40 * c, 40 * r, 40, 40);
+            QCOMPARE(actual.copy(2, 2, 36, 36), expected.copy(2, 2, 36, 36));
+        }
+    }
+
+    void streakMarks_data()
+    {
+        QTest::addColumn<int>("streak");
+        QTest::addColumn<int>("visible");
+        QTest::addRow("negative") << -1 << 0;
+        QTest::addRow("zero") << 0 << 1;
+        QTest::addRow("two") << 2 << 3;
+        QTest::addRow("five fits") << 5 << 6;
+        QTest::addRow("six cut off") << 6 << 6;
+        QTest::addRow("huge") << INT_MAX << 6;
+    }
+    void streakMarks()
+    {
+        QFETCH(int, streak);
+        QFETCH(int, visible);
+        QImage s = newSurface();
+        QImage p = newPicker();
+        painter->DrawBoard(s, p, streak);
+        for (int k = 0; k < 6; ++k) {
+            const int x = 400 + 24 * k;
+            const bool shown = k < visible;
+            QCOMPARE(px(s, x, 500) == kMarkCorner, shown);
+            QCOMPARE(px(s, x + 13, 513) == rgb(kMark), shown);
+            QCOMPARE(px(s, x + 14, 507), rgb(kBackground)); // the gap between marks
+            QCOMPARE(px(s, x, 499), rgb(kBackground));
+            QCOMPARE(px(s, x, 514), rgb(kBackground));
+        }
+        // The seventh would start at 544: past the surface, so columns 534..536 keep the background.
+        QCOMPARE(px(s, 536, 507), rgb(kBackground));
+        QCOMPARE(changed(s, board, QRect(0, 0, kSurfaceWidth, 500)).isEmpty(), true);
+    }
+
+    void boardCell_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<int>("col"); // -1: off the board
+        QTest::addColumn<int>("row");
+        QTest::addRow("top-left") << 40 << 40 << 0 << 0;
+        QTest::addRow("bottom-right") << 489 << 489 << 8 << 8;
+        QTest::addRow("x 490") << 490 << 100 << -1 << -1;
+        QTest::addRow("y 490") << 100 << 490 << -1 << -1;
+        QTest::addRow("x 39") << 39 << 100 << -1 << -1;
+        QTest::addRow("y 39") << 100 << 39 << -1 << -1;
+        QTest::addRow("cell edges") << 89 << 90 << 0 << 1;
+        QTest::addRow("negative") << -10 << -10 << -1 << -1;
+    }
+    void boardCell()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(int, col);
+        QFETCH(int, row);
+        const auto cell = boardCellAt(x, y);
+        QCOMPARE(cell.has_value(), col >= 0);
+        if (cell)
+            QCOMPARE(*cell, std::make_pair(col, row));
+    }
+
+    void pickerDigit_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("digit");
+        QTest::addRow("corner") << 100 << 200 << 100 << 200 << 1;
+        QTest::addRow("middle") << 160 << 260 << 100 << 200 << 5;
+        QTest::addRow("far corner") << 219 << 319 << 100 << 200 << 9;
+        QTest::addRow("top right") << 219 << 200 << 100 << 200 << 3;
+        QTest::addRow("bottom left") << 100 << 319 << 100 << 200 << 7;
+        QTest::addRow("x just outside") << 220 << 250 << 100 << 200 << 0;
+        QTest::addRow("y just outside") << 150 << 320 << 100 << 200 << 0;
+        QTest::addRow("left of it") << 99 << 250 << 100 << 200 << 0;
+        QTest::addRow("negative corner") << 0 << 0 << -10 << -10 << 1;
+        QTest::addRow("corner at the limit") << INT_MIN << 0 << INT_MAX << 0 << 0;
+    }
+    void pickerDigit()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(int, left);
+        QFETCH(int, top);
+        QFETCH(int, digit);
+        QCOMPARE(pickerDigitAt(x, y, left, top), digit);
+    }
+
+    void candidateDigit_data()
+    {
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<int>("dy");
+        QTest::addColumn<int>("digit");
+        QTest::addRow("0,0") << 0 << 0 << 1;
+        QTest::addRow("22,18") << 22 << 18 << 1;
+        QTest::addRow("23,0") << 23 << 0 << 2;
+        QTest::addRow("37,0") << 37 << 0 << 2;
+        QTest::addRow("38,0") << 38 << 0 << 3;
+        QTest::addRow("0,19") << 0 << 19 << 4;
+        QTest::addRow("25,25") << 25 << 25 << 5;
+        QTest::addRow("49,33") << 49 << 33 << 6;
+        QTest::addRow("0,34") << 0 << 34 << 7;
+        QTest::addRow("49,48") << 49 << 48 << 9;
+        QTest::addRow("0,49 bottom row") << 0 << 49 << 7;
+        QTest::addRow("25,49 bottom row") << 25 << 49 << 8;
+        QTest::addRow("49,49 bottom row") << 49 << 49 << 9;
+    }
+    void candidateDigit()
+    {
+        QFETCH(int, dx);
+        QFETCH(int, dy);
+        QFETCH(int, digit);
+        QCOMPARE(candidateDigitAt(dx, dy), digit);
+    }
+};
+
+QTEST_MAIN(TestBoard)
+#include "tst_board.moc"
