@@ -1,22 +1,11 @@
 #include "online/UploadUrl.h"
 
+#include "game/ProfileCodec.h"
 #include "online/CheckValues.h"
 
 #include <QByteArray>
 
-#include <algorithm>
-
 namespace online {
-namespace {
-
-constexpr int kMaxNameBytes = 24;
-
-QByteArray storedNameBytes(const TProfile& p) {
-    const int n = std::min<int>(p.NameLen, kMaxNameBytes);
-    return QByteArray(reinterpret_cast<const char*>(p.NameBytes), n);
-}
-
-} // namespace
 
 UploadRefusal checkUpload(const TProfile& p) {
     if (p.NameLen <= 4)
@@ -30,7 +19,7 @@ UploadRefusal checkUpload(const TProfile& p) {
 
 QString uploadUrl(const QString& host, const TProfile& p, int abc3) {
     // toPercentEncoding leaves exactly the unreserved set alone and writes upper-case hex.
-    const QString name = QString::fromLatin1(storedNameBytes(p).toPercentEncoding());
+    const QString name = QString::fromLatin1(game::profileNameBytes(p).toPercentEncoding());
     return QStringLiteral("http://") + host + QStringLiteral("/revdata.php?nam=") + name
            + QStringLiteral("&UID=") + QString::number(p.UID)
            + QStringLiteral("&level=") + QString::number(p.Level)
