@@ -1,5 +1,5 @@
 // Full board repaint against the physical floor of one frame copy.
-// Usage: boardbench [rounds]   (QT_QPA_PLATFORM=offscreen works)
+// Usage: boardbench [rounds] | --snapshot board.png   (QT_QPA_PLATFORM=offscreen works)
 #include "board/BoardPainter.h"
 
 #include <QGuiApplication>
@@ -46,7 +46,8 @@ QImage loadOr(const char* name, QSize size, QColor fill)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    const bool snapshot = argc > 2 && std::strcmp(argv[1], "--snapshot") == 0;
+    const int rounds = argc > 1 && !snapshot ? std::max(1, std::atoi(argv[1])) : 60;
 
     const board::BoardPainter painter(loadOr("background.png", {537, 557}, QColor(240, 247, 255)),
                                       loadOr("streak.png", {14, 14}, QColor(250, 200, 20)));
@@ -70,6 +71,18 @@ int main(int argc, char** argv)
     puzzle.PlaceDigit(2, 0, 4);
     puzzle.PlaceDigit(3, 0, 5); // clashes with the given 5 in its row
     puzzle.FindConflicts();
+
+    if (snapshot) {
+        // The started puzzle with candidates, and beside it the same board with the picker open.
+        painter.DrawBoard(surface, picker, 2);
+        painter.PaintCells(surface, puzzle, true);
+        QImage pair(2 * board::kSurfaceWidth + 8, board::kSurfaceHeight, QImage::Format_RGB32);
+        pair.fill(Qt::darkGray);
+        board::copyPixels(pair, 0, 0, surface);
+        board::copyPixels(surface, 439, 439, picker);
+        board::copyPixels(pair, board::kSurfaceWidth + 8, 0, surface);
+        return pair.save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+    }
 
     const size_t frameBytes = static_cast<size_t>(537) * 557 * 4;
     std::vector<unsigned char> from(frameBytes, 1), to(frameBytes, 0);
