@@ -1,6 +1,7 @@
 #include "app/TForm1.h"
 
 #include "app/Dialogs.h"
+#include "app/Fonts.h"
 #include "app/TAboutBox.h"
 #include "app/TWebBrowser.h"
 #include "game/Levels.h"
@@ -31,12 +32,6 @@ const QColor kToolbarFrameColour(240, 251, 255);
 
 QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-QFont windowFont() {
-    QFont f(QStringLiteral("宋体"));
-    f.setPixelSize(12);
-    return f;
-}
-
 QPixmap toolImage(int index) { return QPixmap(QStringLiteral(":/images/tool%1.png").arg(index)); }
 
 } // namespace
@@ -64,7 +59,7 @@ void TForm1::buildControls() {
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(kClientWidth, kClientHeight);
     move(495, 119);
-    setFont(windowFont());
+    setFont(songTiFont(12));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 
@@ -157,10 +152,7 @@ void TForm1::buildSidePanel() {
     lblTime = new QLabel(QStringLiteral("00:00:00"), Panel1);
     lblTime->setObjectName(QStringLiteral("lblTime"));
     lblTime->setGeometry(33, 149, 152, 35);
-    QFont clockFont(QStringLiteral("黑体"));
-    clockFont.setPixelSize(35);
-    clockFont.setBold(true);
-    lblTime->setFont(clockFont);
+    lblTime->setFont(heiTiFont(35, true));
     QPalette clockPalette = lblTime->palette();
     clockPalette.setColor(QPalette::WindowText, QColor(0, 128, 128));
     clockPalette.setColor(QPalette::Window, kPanelColour);
@@ -287,18 +279,13 @@ void TForm1::LoadProfile() {
     FProfileFile = std::make_unique<game::ProfileFile>(FOptions.profilePath, FOptions.profileFallbackDir);
     FProfile = FProfileFile->load(online::firstStartProfile());
     edMyname->setText(game::profileNameText(FProfile));
-    if (FProfile.UID == -1) {
-        FProfile.UID = game::drawUniform(0, 9999);
+    if (game::drawUidIfNeeded(FProfile))
         SaveProfile();
-    }
-    ednetOrder->setText(FProfile.NetOrder == -1 ? QStringLiteral("***") : QString::number(FProfile.NetOrder));
+    ednetOrder->setText(game::rankBoxText(FProfile));
     ShowMinTime();
 }
 
-void TForm1::ShowMinTime() {
-    edMinTime->setText(FProfile.MinTime == -1 ? QStringLiteral("***")
-                                              : QString::number(FProfile.MinTime) + QStringLiteral("秒"));
-}
+void TForm1::ShowMinTime() { edMinTime->setText(game::bestTimeBoxText(FProfile)); }
 
 void TForm1::SaveProfile() {
     // The game goes on with the state in memory; the player is told once per failed save.
@@ -319,10 +306,10 @@ void TForm1::edMynameExit() {
     case game::NicknameVerdict::Empty:
         return;
     case game::NicknameVerdict::BadLength:
-        information(QStringLiteral("昵称长度在5到16之间!"));
+        information(game::nicknameLengthMessage());
         return;
     case game::NicknameVerdict::Unencodable:
-        information(QStringLiteral("昵称包含无法保存的字符!"));
+        information(game::nicknameUnencodableMessage());
         return;
     case game::NicknameVerdict::Accepted:
         game::setProfileName(FProfile, check.gbk);

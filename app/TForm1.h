@@ -17,7 +17,7 @@
 #include <memory>
 
 class IDialogs;
-class TAboutBox;
+class QDialog;
 class TWebBrowser;
 namespace game {
 class ProfileFile;
@@ -37,7 +37,7 @@ public:
     explicit TForm1(Options options, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    void setAboutBox(TAboutBox* box) { AboutBox = box; }
+    void setAboutBox(QDialog* box) { AboutBox = box; }
 
     // Controls, in their declared order.
     TImage* Image1 = nullptr;
@@ -132,7 +132,7 @@ private:
     IDialogs* FDialogs = nullptr;
     std::unique_ptr<game::ProfileFile> FProfileFile;
     std::unique_ptr<board::BoardPainter> FPainter;
-    TAboutBox* AboutBox = nullptr;
+    QDialog* AboutBox = nullptr; // the one TAboutBox, made by the program entry
 
     int32_t FBoardLeft = 0, FBoardTop = 0, FCellSize = 0, FPenWidth = 0, FDigitHeight = 0, FDigitDX = 0,
             FDigitDY = 0;

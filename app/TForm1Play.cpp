@@ -2,6 +2,7 @@
 #include "app/TForm1.h"
 
 #include "app/Dialogs.h"
+#include "board/HitTest.h"
 #include "game/GameRules.h"
 #include "game/PuzzleBank.h"
 #include "game/PuzzleLoader.h"

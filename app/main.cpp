@@ -2,12 +2,12 @@
 #include "app/TAboutBox.h"
 #include "app/TApplication.h"
 #include "app/TForm1.h"
+#include "app/TWebBrowser.h"
 
 #include <QDir>
 
 int main(int argc, char** argv) {
-    // The embedded browser shares GL contexts with the widgets; this must precede the application.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    TWebBrowser::prepareApplication();
     TApplication app(argc, argv);
     // The title captions the information boxes; no display name, so window captions stay as set.
     QApplication::setApplicationName(QStringLiteral("Sorvika"));

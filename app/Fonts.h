@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QFont>
+
+// The window's faces by their Chinese names first, then the names they go by elsewhere, then the
+// Noto CJK faces a Linux desktop has, so that fontconfig's Latin default never stands in for them.
+inline QFont songTiFont(int pixelSize) {
+    QFont f;
+    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")});
+    f.setPixelSize(pixelSize);
+    return f;
+}
+
+inline QFont heiTiFont(int pixelSize, bool bold) {
+    QFont f;
+    f.setFamilies({QStringLiteral("黑体"), QStringLiteral("SimHei"), QStringLiteral("Noto Sans CJK SC")});
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}

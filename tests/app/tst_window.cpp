@@ -1,0 +1,278 @@
+// The main window as built: every control at its place, the start-up state, the profile boxes.
+#include "ScriptedDialogs.h"
+#include "app/TForm1.h"
+#include "app/TWebBrowser.h"
+#include "game/ProfileCodec.h"
+#include "online/CheckValues.h"
+
+#include <QFile>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+struct Window {
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+
+    explicit Window(const QByteArray& dataFile = {}) {
+        if (!dataFile.isNull()) {
+            QFile f(path());
+            f.open(QIODevice::WriteOnly);
+            f.write(dataFile);
+        }
+        TForm1::Options o;
+        o.profilePath = path();
+        o.profileFallbackDir = dir.filePath(QStringLiteral("fallback"));
+        o.dialogs = &dialogs;
+        o.webView = false;
+        form = std::make_unique<TForm1>(o);
+    }
+    QString path() const { return dir.filePath(QStringLiteral("data")); }
+    QByteArray fileBytes() const {
+        QFile f(path());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+};
+
+QByteArray bytesOf(const TProfile& p) {
+    const auto b = game::encodeProfile(p);
+    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+}
+
+} // namespace
+
+class TstWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void layout_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<bool>("enabled");
+        auto row = [](const char* name, QRect r, bool visible = true, bool enabled = true) {
+            QTest::newRow(name) << QString::fromLatin1(name) << r << visible << enabled;
+        };
+        row("Image1", {0, 0, 537, 557});
+        row("Image2", {328, 240, 120, 120}, false);
+        row("Image4", {368, 504, 14, 14}, false);
+        row("StatusBar1", {0, 557, 752, 18});
+        row("Panel1", {536, 0, 216, 557});
+        row("Panel2", {2, 2, 212, 119});
+        row("RzToolbar1", {2, 121, 212, 29});
+        row("lblTime", {33, 149, 152, 35});
+        row("WB", {3, 184, 209, 369});
+        row("Image3", {88, 216, 537, 557}, false);
+        row("Memo1", {152, 216, 169, 361}, false);
+        row("Label1", {8, 16, 30, 12});
+        row("edMyname", {40, 16, 105, 20});
+        row("Label2", {8, 40, 30, 12});
+        row("edLevel", {40, 40, 105, 20});
+        row("Label4", {8, 64, 30, 12});
+        row("edMinTime", {40, 64, 105, 20});
+        row("CheckBox1", {8, 94, 97, 17});
+        // Below the bottom of its 119-pixel panel: placed, but not seen.
+        row("Label3", {8, 120, 30, 12});
+        row("ednetOrder", {40, 120, 105, 20});
+        // The toolbar row; the hidden Btn takes no room.
+        row("btnStart", {4, 2, 28, 25});
+        row("RzSpacer3", {32, 2, 8, 25});
+        row("BtnAuto2", {40, 2, 25, 25}, true, false);
+        row("RzSpacer1", {65, 2, 8, 25});
+        row("Btn", {0, 0, 0, 0}, false);
+        row("BtnInternet", {73, 2, 25, 25});
+        row("RzSpacer2", {98, 2, 8, 25});
+        row("BtnViewList", {106, 2, 25, 25});
+        row("RzSpacer4", {131, 2, 8, 25});
+        row("BtnHelp", {139, 2, 25, 25});
+    }
+
+    void layout() {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(bool, visible);
+        QFETCH(bool, enabled);
+        Window w;
+        w.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        auto* control = w.form->findChild<QWidget*>(name);
+        QVERIFY2(control, qPrintable(name));
+        QCOMPARE(control->isVisible(), visible);
+        QCOMPARE(control->isEnabled(), enabled);
+        if (visible)
+            QCOMPARE(control->geometry(), geometry);
+        else if (!geometry.isEmpty())
+            QCOMPARE(control->geometry(), geometry);
+        if (name == QLatin1String("Label3") || name == QLatin1String("ednetOrder"))
+            QVERIFY(!w.form->Panel2->rect().contains(control->geometry()));
+    }
+
+    void windowAndStartState() {
+        Window w;
+        TForm1& f = *w.form;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QCOMPARE(f.size(), QSize(752, 575));
+        QCOMPARE(f.minimumSize(), f.maximumSize()); // cannot be resized
+        const Qt::WindowFlags flags = f.windowFlags();
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QCOMPARE(f.windowTitle(), QStringLiteral("Sorvika"));
+
+        QVERIFY(!f.Timer1->isActive());
+        QVERIFY(!f.Timer2->isActive());
+        QCOMPARE(f.Timer1->interval(), 1000);
+        QCOMPARE(f.Timer2->interval(), 500);
+        QVERIFY(!f.CheckBox1->isChecked());
+        QCOMPARE(f.CheckBox1->text(), QStringLiteral("显示候选项"));
+        QCOMPARE(f.lblTime->text(), QStringLiteral("00:00:00"));
+        QCOMPARE(f.StatusBar1->panelText(0), QStringLiteral("用时："));
+        QCOMPARE(f.StatusBar1->panelText(1), QString());
+        QCOMPARE(f.StatusBar1->panelText(2), QStringLiteral("初级"));
+        QCOMPARE(f.StatusBar1->panelText(3), QStringLiteral(" "));
+        QCOMPARE(f.StatusBar1->panelText(4), QString());
+        QCOMPARE(f.edLevel->text(), QStringLiteral("新手上路"));
+        QVERIFY(f.edLevel->isReadOnly() && f.edMinTime->isReadOnly() && f.ednetOrder->isReadOnly());
+        QVERIFY(!f.edMyname->isReadOnly());
+        QCOMPARE(f.grid().CountEmpty(), 81);
+        QVERIFY(!f.pickerOpen());
+        QVERIFY(w.dialogs.shown.isEmpty());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.edMyname));
+    }
+
+    void statusPanelsAndToolbarHints() {
+        Window w;
+        TForm1& f = *w.form;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        const int widths[] = {50, 50, 45, 50};
+        int x = 0;
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(f.StatusBar1->panel(i)->x(), x);
+            x += widths[i];
+        }
+        QCOMPARE(f.StatusBar1->panel(4)->x(), x); // the last takes the rest
+        QVERIFY(f.StatusBar1->panel(4)->width() >= 752 - x - 2);
+        QCOMPARE(f.btnStart->toolTip(), QStringLiteral("开始"));
+        QCOMPARE(f.BtnAuto2->toolTip(), QStringLiteral("提示"));
+        QCOMPARE(f.BtnInternet->toolTip(), QStringLiteral("更新排名信息"));
+        QCOMPARE(f.BtnViewList->toolTip(), QStringLiteral("排行榜"));
+        QCOMPARE(f.BtnHelp->toolTip(), QStringLiteral("关于"));
+        // The hint button starts disabled and then shows the grey key.
+        const QImage disabled = f.BtnAuto2->icon().pixmap(16, 16, QIcon::Disabled).toImage();
+        QCOMPARE(disabled.convertToFormat(QImage::Format_ARGB32),
+                 f.ImageList1.at(17).toImage().convertToFormat(QImage::Format_ARGB32));
+    }
+
+    void firstStartDrawsAndSavesTheId() {
+        Window w; // no file at all
+        const QByteArray saved = w.fileBytes();
+        QCOMPARE(saved.size(), 56);
+        const int uid = w.form->profile().UID;
+        QVERIFY(uid >= 0 && uid <= 9999);
+        TProfile expected = online::firstStartProfile();
+        expected.UID = uid;
+        QCOMPARE(saved, bytesOf(expected));
+        QCOMPARE(w.form->ednetOrder->text(), QStringLiteral("***"));
+        QCOMPARE(w.form->edMinTime->text(), QStringLiteral("***"));
+        QCOMPARE(w.form->edMyname->text(), QString());
+    }
+
+    void laterStartWritesNothing_data() {
+        QTest::addColumn<int>("minTime");
+        QTest::addColumn<int>("netOrder");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("bestBox");
+        QTest::addColumn<QString>("rankBox");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("fresh") << -1 << -1 << 1 << "***" << "***" << "新手上路";
+        QTest::newRow("83s, rank 7, level 4") << 83 << 7 << 4 << "83秒" << "7" << "4Tamlo神算";
+        QTest::newRow("0s, level 5") << 0 << -1 << 5 << "0秒" << "***" << "5独孤求解";
+    }
+
+    void laterStartWritesNothing() {
+        QFETCH(int, minTime);
+        QFETCH(int, netOrder);
+        QFETCH(int, level);
+        QFETCH(QString, bestBox);
+        QFETCH(QString, rankBox);
+        QFETCH(QString, title);
+        TProfile p = online::firstStartProfile();
+        p.UID = 4321;
+        p.MinTime = minTime;
+        p.NetOrder = netOrder;
+        p.Level = level;
+        game::setProfileName(p, QByteArrayLiteral("\xd5\xc5\xc8\xfd" "abc")); // 张三abc in GBK
+        const QByteArray file = bytesOf(p) ;
+        Window w(file);
+        QCOMPARE(w.fileBytes(), file);
+        QCOMPARE(w.form->edMinTime->text(), bestBox);
+        QCOMPARE(w.form->ednetOrder->text(), rankBox);
+        QCOMPARE(w.form->edLevel->text(), title);
+        QCOMPARE(w.form->edMyname->text(), QStringLiteral("张三abc"));
+    }
+
+    void nicknameBoxStoresOnlyValidTrimmedNames() {
+        Window w;
+        TForm1& f = *w.form;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.edMyname->setFocus();
+        f.edMyname->setText(QStringLiteral("abcd"));
+        f.CheckBox1->setFocus(); // leaving the box
+        QCOMPARE(w.dialogs.take(), QStringList{QStringLiteral("info:昵称长度在5到16之间!")});
+        QCOMPARE(game::profileNameBytes(f.profile()), QByteArray());
+        f.edMyname->setFocus();
+        f.edMyname->setText(QStringLiteral("  玩家abc "));
+        f.CheckBox1->setFocus();
+        QVERIFY(w.dialogs.take().isEmpty());
+        QCOMPARE(game::profileNameText(f.profile()), QStringLiteral("玩家abc"));
+        QCOMPARE(f.edMyname->text(), QStringLiteral("  玩家abc ")); // the box keeps what was typed
+        QCOMPARE(game::decodeProfile(*reinterpret_cast<const game::ProfileBytes*>(w.fileBytes().constData())).NameLen,
+                 7);
+        // The toolbar takes no focus, so pressing a button does not count as leaving the box.
+        f.edMyname->setFocus();
+        f.edMyname->setText(QStringLiteral("xy"));
+        QTest::mouseClick(f.BtnViewList, Qt::LeftButton);
+        QVERIFY(w.dialogs.take().isEmpty());
+    }
+
+    void saveFailureIsReportedAndPlayGoesOn() {
+        QTemporaryDir dir;
+        ScriptedDialogs dialogs;
+        // A "folder" that is really a file: neither the data path nor its fallback can be written.
+        QFile blocker(dir.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        TForm1::Options o;
+        o.profilePath = dir.filePath(QStringLiteral("blocker/data"));
+        o.profileFallbackDir = dir.filePath(QStringLiteral("blocker/fallback"));
+        o.dialogs = &dialogs;
+        o.webView = false;
+        TForm1 f(o);
+        QCOMPARE(dialogs.shown.size(), 1);
+        QVERIFY(dialogs.shown.first().startsWith(QStringLiteral("error:")));
+        QVERIFY(f.profile().UID >= 0); // kept in memory
+        f.btnStartClick();
+        QVERIFY(f.Timer1->isActive());
+    }
+
+    void aboutBoxGoesThroughTheModalSeam() {
+        Window w;
+        QDialog about;
+        about.setObjectName(QStringLiteral("AboutBox"));
+        w.form->setAboutBox(&about);
+        w.form->BtnHelpClick();
+        w.form->BtnHelpClick();
+        QCOMPARE(w.dialogs.take(), (QStringList{QStringLiteral("modal:AboutBox"), QStringLiteral("modal:AboutBox")}));
+    }
+};
+
+QTEST_MAIN(TstWindow)
+#include "tst_window.moc"
