@@ -61,7 +61,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setModal(true);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
+    // Where 宋体 is missing, a CJK face whose Latin glyphs are half the width of its Chinese ones
+    // keeps the designed label widths (6 pixels a letter, 12 a character).
     QFont f(QStringLiteral("宋体"));
+    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans Mono CJK SC")});
     f.setPixelSize(12);
     setFont(f);
     QPalette pal = palette();
