@@ -25,10 +25,10 @@ inline constexpr int kCandidatePitch = 15;
 
 // Labels: 16 pt at 96 dpi.
 inline constexpr int kLabelPixelSize = 21;
-inline constexpr int kColumnLabelDX = 20; // right of the column's left edge
+inline constexpr int kColumnLabelDX = 20;  // right of the column's left edge
 inline constexpr int kColumnLabelDY = -21; // above the board
-inline constexpr int kRowLabelDX = -18; // left of the board
-inline constexpr int kRowLabelDY = 15; // below the row's top edge
+inline constexpr int kRowLabelDX = -18;    // left of the board
+inline constexpr int kRowLabelDY = 15;     // below the row's top edge
 
 // Number picker: 3 x 3 cells, digits 24 pt at 96 dpi.
 inline constexpr int kPickerSize = 120;

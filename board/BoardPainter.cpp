@@ -8,8 +8,7 @@ namespace board {
 
 namespace {
 
-QImage makeStaticLayer(const QImage& background, const Palette& palette)
-{
+QImage makeStaticLayer(const QImage& background, const Palette& palette) {
     QImage layer(kSurfaceWidth, kSurfaceHeight, QImage::Format_RGB32);
     layer.fill(Qt::white);
     if (!background.isNull()) {
@@ -22,15 +21,17 @@ QImage makeStaticLayer(const QImage& background, const Palette& palette)
     for (int i = 0; i < 9; ++i) {
         drawTextAt(layer, kBoardLeft + i * kCellSize + kColumnLabelDX, kBoardTop + kColumnLabelDY,
                    QString(QChar('A' + i)), labelFont, palette.windowText);
-        drawTextAt(layer, kBoardLeft + kRowLabelDX, kBoardTop + i * kCellSize + kRowLabelDY, QString::number(1 + i),
-                   labelFont, palette.windowText);
+        drawTextAt(layer, kBoardLeft + kRowLabelDX, kBoardTop + i * kCellSize + kRowLabelDY,
+                   QString::number(1 + i), labelFont, palette.windowText);
     }
 
     const int right = kBoardLeft + kBoardSpan;
     const int bottom = kBoardTop + kBoardSpan;
     for (int j = 1; j <= 8; ++j) {
-        DrawLine(layer, kBoardLeft + j * kCellSize, kBoardTop, kBoardLeft + j * kCellSize, bottom, palette.scrollBar);
-        DrawLine(layer, kBoardLeft, kBoardTop + j * kCellSize, right, kBoardTop + j * kCellSize, palette.scrollBar);
+        DrawLine(layer, kBoardLeft + j * kCellSize, kBoardTop, kBoardLeft + j * kCellSize, bottom,
+                 palette.scrollBar);
+        DrawLine(layer, kBoardLeft, kBoardTop + j * kCellSize, right, kBoardTop + j * kCellSize,
+                 palette.scrollBar);
     }
     // Box lines and frame last, so they cover the thin lines at the box edges.
     for (int j = 0; j <= 3; ++j) {
@@ -41,8 +42,7 @@ QImage makeStaticLayer(const QImage& background, const Palette& palette)
     return layer;
 }
 
-QImage makePickerPicture(const Palette& palette)
-{
+QImage makePickerPicture(const Palette& palette) {
     QImage picture(kPickerSize, kPickerSize, QImage::Format_RGB32);
     picture.fill(Qt::white);
     for (int j = 1; j <= 2; ++j) {
@@ -56,8 +56,9 @@ QImage makePickerPicture(const Palette& palette)
     }
     const QFont font = boardFont(kPickerPixelSize);
     for (int k = 1; k <= 9; ++k) {
-        drawTextAt(picture, kPickerCell * ((k - 1) % 3) + kPickerDigitDX, kPickerCell * ((k - 1) / 3) + kPickerDigitDY,
-                   QString::number(k), font, palette.windowText);
+        drawTextAt(picture, kPickerCell * ((k - 1) % 3) + kPickerDigitDX,
+                   kPickerCell * ((k - 1) / 3) + kPickerDigitDY, QString::number(k), font,
+                   palette.windowText);
     }
     return picture;
 }
@@ -65,17 +66,12 @@ QImage makePickerPicture(const Palette& palette)
 } // namespace
 
 BoardPainter::BoardPainter(QImage background, QImage streakMark, Palette palette)
-    : palette_(std::move(palette)),
-      staticLayer_(makeStaticLayer(background, palette_)),
+    : palette_(std::move(palette)), staticLayer_(makeStaticLayer(background, palette_)),
       pickerPicture_(makePickerPicture(palette_)),
       streakMark_(streakMark.convertToFormat(QImage::Format_RGB32)),
-      digits_(boardFontForCellHeight(kDigitHeight)),
-      candidates_(boardFontForCellHeight(kCandidateHeight))
-{
-}
+      digits_(boardFontForCellHeight(kDigitHeight)), candidates_(boardFontForCellHeight(kCandidateHeight)) {}
 
-void BoardPainter::DrawBoard(QImage& surface, QImage& picker, int32_t streak) const
-{
+void BoardPainter::DrawBoard(QImage& surface, QImage& picker, int32_t streak) const {
     if (surface.isNull()) {
         surface = QImage(kSurfaceWidth, kSurfaceHeight, QImage::Format_RGB32);
     }
@@ -91,55 +87,44 @@ void BoardPainter::DrawBoard(QImage& surface, QImage& picker, int32_t streak) co
     DrawStreakMarks(surface, streak);
 }
 
-void BoardPainter::digitAt(const PixelView& view, int col, int row, int digit, QRgb colour) const
-{
-    if (digit < 1 || digit > 9)
-        return;
-    blendTile(view, kBoardLeft + col * kCellSize + kDigitDX, kBoardTop + row * kCellSize + kDigitDY, digits_[digit],
-              colour);
+void BoardPainter::digitAt(const PixelView& view, int col, int row, int digit, QRgb colour) const {
+    if (digit < 1 || digit > 9) return;
+    blendTile(view, kBoardLeft + col * kCellSize + kDigitDX, kBoardTop + row * kCellSize + kDigitDY,
+              digits_[digit], colour);
 }
 
-void BoardPainter::candidateAt(const PixelView& view, int col, int row, int digit, QRgb colour) const
-{
-    if (digit < 1 || digit > 9)
-        return;
+void BoardPainter::candidateAt(const PixelView& view, int col, int row, int digit, QRgb colour) const {
+    if (digit < 1 || digit > 9) return;
     const int x = kBoardLeft + col * kCellSize + kCandidatePitch * ((digit - 1) % 3) + kCandidateDX;
     const int y = kBoardTop + row * kCellSize + kCandidatePitch * ((digit - 1) / 3) + kCandidateDY;
     blendTile(view, x, y, candidates_[digit], colour);
 }
 
-void BoardPainter::candidatesAt(const PixelView& view, const TSD& grid, int col, int row) const
-{
+void BoardPainter::candidatesAt(const PixelView& view, const TSD& grid, int col, int row) const {
     const TCell& cell = grid.Cells[col][row];
     const QRgb colour = palette_.candidate.rgb();
     for (int k = 1; k <= 9; ++k) {
-        if (cell.Candidates[k] != 0)
-            candidateAt(view, col, row, k, colour);
+        if (cell.Candidates[k] != 0) candidateAt(view, col, row, k, colour);
     }
 }
 
-void BoardPainter::DrawDigit(QImage& surface, int col, int row, int digit, QColor colour) const
-{
-    if (digit < 1 || digit > 9)
-        return; // leaves the surface untouched, not even converted
+void BoardPainter::DrawDigit(QImage& surface, int col, int row, int digit, QColor colour) const {
+    if (digit < 1 || digit > 9) return; // leaves the surface untouched, not even converted
     ensure32Bit(surface);
     digitAt(PixelView(surface), col, row, digit, colour.rgb());
 }
 
-void BoardPainter::DrawCandidate(QImage& surface, int col, int row, int digit, QColor colour) const
-{
+void BoardPainter::DrawCandidate(QImage& surface, int col, int row, int digit, QColor colour) const {
     ensure32Bit(surface);
     candidateAt(PixelView(surface), col, row, digit, colour.rgb());
 }
 
-void BoardPainter::DrawCandidates(QImage& surface, const TSD& grid, int col, int row) const
-{
+void BoardPainter::DrawCandidates(QImage& surface, const TSD& grid, int col, int row) const {
     ensure32Bit(surface);
     candidatesAt(PixelView(surface), grid, col, row);
 }
 
-void BoardPainter::PaintCells(QImage& surface, const TSD& grid, bool showCandidates) const
-{
+void BoardPainter::PaintCells(QImage& surface, const TSD& grid, bool showCandidates) const {
     ensure32Bit(surface);
     const PixelView view(surface);
     const QRgb entry = palette_.entry.rgb();
@@ -157,29 +142,24 @@ void BoardPainter::PaintCells(QImage& surface, const TSD& grid, bool showCandida
     for (int col = 0; col < 9; ++col) {
         for (int row = 0; row < 9; ++row) {
             const TCell& cell = grid.Cells[col][row];
-            if (cell.Given > 0)
-                digitAt(view, col, row, cell.Value, given);
+            if (cell.Given > 0) digitAt(view, col, row, cell.Value, given);
         }
     }
     for (int col = 0; col < 9; ++col) {
         for (int row = 0; row < 9; ++row) {
             const TCell& cell = grid.Cells[col][row];
-            if (cell.Conflict > 0)
-                digitAt(view, col, row, cell.Value, conflict);
+            if (cell.Conflict > 0) digitAt(view, col, row, cell.Value, conflict);
         }
     }
 }
 
-void BoardPainter::DrawStreakMarks(QImage& surface, int32_t streak) const
-{
-    if (streak < 0 || streakMark_.isNull())
-        return;
+void BoardPainter::DrawStreakMarks(QImage& surface, int32_t streak) const {
+    if (streak < 0 || streakMark_.isNull()) return;
     // Marks past the surface's right edge are cut off anyway; stopping there keeps a huge streak
     // from a damaged profile from looping billions of times.
     for (long long k = 0; k <= streak; ++k) {
         const long long x = kStreakLeft + kStreakPitch * k;
-        if (x >= surface.width())
-            break;
+        if (x >= surface.width()) break;
         copyPixels(surface, static_cast<int>(x), kStreakTop, streakMark_);
     }
 }

@@ -10,16 +10,14 @@
 
 namespace board {
 
-QFont boardFont(int pixelSize)
-{
+QFont boardFont(int pixelSize) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
     return font;
 }
 
-QFont boardFontForCellHeight(int cellHeight)
-{
+QFont boardFontForCellHeight(int cellHeight) {
     int best = 1;
     int bestDistance = INT_MAX;
     for (int px = 1; px <= 2 * cellHeight + 2; ++px) {
@@ -33,8 +31,7 @@ QFont boardFontForCellHeight(int cellHeight)
     return boardFont(best);
 }
 
-void drawTextAt(QImage& surface, int x, int y, const QString& text, const QFont& font, QColor colour)
-{
+void drawTextAt(QImage& surface, int x, int y, const QString& text, const QFont& font, QColor colour) {
     QPainter p(&surface);
     p.setFont(font);
     p.setPen(colour);
@@ -44,8 +41,7 @@ void drawTextAt(QImage& surface, int x, int y, const QString& text, const QFont&
 namespace {
 
 // Qt's premultiplied byte multiply, so that tiles blend exactly as the raster engine's text does.
-inline uint32_t byteMul(uint32_t x, uint32_t a)
-{
+inline uint32_t byteMul(uint32_t x, uint32_t a) {
     uint32_t t = (x & 0xff00ff) * a;
     t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
     t &= 0xff00ff;
@@ -55,8 +51,7 @@ inline uint32_t byteMul(uint32_t x, uint32_t a)
     return x | t;
 }
 
-CoverageTile renderTile(const QString& text, const QFont& font)
-{
+CoverageTile renderTile(const QString& text, const QFont& font) {
     const QFontMetrics fm(font);
     const int pad = fm.height();
     QImage canvas(fm.horizontalAdvance(text) + 2 * pad, fm.height() + 2 * pad, QImage::Format_RGB32);
@@ -77,8 +72,7 @@ CoverageTile renderTile(const QString& text, const QFont& font)
         }
     }
     CoverageTile tile;
-    if (x1 < 0)
-        return tile;
+    if (x1 < 0) return tile;
     tile.left = x0 - pad;
     tile.top = y0 - pad;
     tile.width = x1 - x0 + 1;
@@ -94,26 +88,22 @@ CoverageTile renderTile(const QString& text, const QFont& font)
 
 } // namespace
 
-PixelView::PixelView(QImage& surface)
-{
-    if (surface.depth() != 32 || surface.isNull())
-        return;
+PixelView::PixelView(QImage& surface) {
+    if (surface.depth() != 32 || surface.isNull()) return;
     bits = reinterpret_cast<uint32_t*>(surface.bits());
     stride = surface.bytesPerLine() / 4;
     width = surface.width();
     height = surface.height();
 }
 
-void blendTile(const PixelView& surface, int x, int y, const CoverageTile& tile, QRgb colour)
-{
+void blendTile(const PixelView& surface, int x, int y, const CoverageTile& tile, QRgb colour) {
     const int ox = x + tile.left;
     const int oy = y + tile.top;
     const int fromX = std::max(0, -ox);
     const int fromY = std::max(0, -oy);
     const int toX = std::min(tile.width, surface.width - ox);
     const int toY = std::min(tile.height, surface.height - oy);
-    if (fromX >= toX || fromY >= toY)
-        return;
+    if (fromX >= toX || fromY >= toY) return;
     const uint32_t c = colour | 0xff000000u;
     for (int ty = fromY; ty < toY; ++ty) {
         const uint8_t* cov = tile.coverage.data() + static_cast<size_t>(ty * tile.width);
@@ -130,8 +120,7 @@ void blendTile(const PixelView& surface, int x, int y, const CoverageTile& tile,
     }
 }
 
-DigitGlyphs::DigitGlyphs(const QFont& font)
-{
+DigitGlyphs::DigitGlyphs(const QFont& font) {
     for (int d = 1; d <= 9; ++d)
         tiles_[static_cast<size_t>(d)] = renderTile(QString::number(d), font);
 }

@@ -8,31 +8,26 @@ namespace board {
 
 namespace {
 
-bool is32Bit(QImage::Format f)
-{
-    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+bool is32Bit(QImage::Format f) {
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+           f == QImage::Format_ARGB32_Premultiplied;
 }
 
 } // namespace
 
-void ensure32Bit(QImage& surface)
-{
-    if (!surface.isNull() && !is32Bit(surface.format()))
-        surface.convertTo(QImage::Format_RGB32);
+void ensure32Bit(QImage& surface) {
+    if (!surface.isNull() && !is32Bit(surface.format())) surface.convertTo(QImage::Format_RGB32);
 }
 
-void DrawLine(QImage& surface, int x1, int y1, int x2, int y2, QColor colour)
-{
+void DrawLine(QImage& surface, int x1, int y1, int x2, int y2, QColor colour) {
     ensure32Bit(surface);
-    if (surface.isNull())
-        return;
+    if (surface.isNull()) return;
     const QRgb c = colour.rgb() | 0xff000000u;
     const int w = surface.width();
     const int h = surface.height();
 
     if (y1 == y2) {
-        if (y1 < 0 || y1 >= h || x1 == x2)
-            return;
+        if (y1 < 0 || y1 >= h || x1 == x2) return;
         // Covers x1 and every pixel toward x2, x2 itself excluded.
         int from = x1 < x2 ? x1 : x2 + 1;
         int to = x1 < x2 ? x2 - 1 : x1;
@@ -44,8 +39,7 @@ void DrawLine(QImage& surface, int x1, int y1, int x2, int y2, QColor colour)
         return;
     }
     if (x1 == x2) {
-        if (x1 < 0 || x1 >= w)
-            return;
+        if (x1 < 0 || x1 >= w) return;
         int from = y1 < y2 ? y1 : y2 + 1;
         int to = y1 < y2 ? y2 - 1 : y1;
         from = std::max(from, 0);
@@ -64,8 +58,7 @@ void DrawLine(QImage& surface, int x1, int y1, int x2, int y2, QColor colour)
     int x = x1;
     int y = y1;
     while (x != x2 || y != y2) {
-        if (x >= 0 && x < w && y >= 0 && y < h)
-            reinterpret_cast<QRgb*>(surface.scanLine(y))[x] = c;
+        if (x >= 0 && x < w && y >= 0 && y < h) reinterpret_cast<QRgb*>(surface.scanLine(y))[x] = c;
         const int e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
@@ -78,11 +71,9 @@ void DrawLine(QImage& surface, int x1, int y1, int x2, int y2, QColor colour)
     }
 }
 
-void copyPixels(QImage& dst, int x, int y, const QImage& src)
-{
+void copyPixels(QImage& dst, int x, int y, const QImage& src) {
     ensure32Bit(dst);
-    if (dst.isNull() || src.isNull())
-        return;
+    if (dst.isNull() || src.isNull()) return;
     // The usual case, a whole frame onto a frame of the same shape: one copy.
     if (x == 0 && y == 0 && dst.size() == src.size() && dst.bytesPerLine() == src.bytesPerLine()) {
         std::memcpy(dst.bits(), src.constBits(), static_cast<size_t>(src.sizeInBytes()));
@@ -92,11 +83,11 @@ void copyPixels(QImage& dst, int x, int y, const QImage& src)
     const long long top = std::max<long long>(y, 0);
     const long long right = std::min<long long>(static_cast<long long>(x) + src.width(), dst.width());
     const long long bottom = std::min<long long>(static_cast<long long>(y) + src.height(), dst.height());
-    if (left >= right || top >= bottom)
-        return;
+    if (left >= right || top >= bottom) return;
     const size_t bytes = static_cast<size_t>(right - left) * sizeof(QRgb);
     for (long long row = top; row < bottom; ++row) {
-        const auto* from = reinterpret_cast<const QRgb*>(src.constScanLine(static_cast<int>(row - y))) + (left - x);
+        const auto* from =
+            reinterpret_cast<const QRgb*>(src.constScanLine(static_cast<int>(row - y))) + (left - x);
         auto* to = reinterpret_cast<QRgb*>(dst.scanLine(static_cast<int>(row))) + left;
         std::memcpy(to, from, bytes);
     }

@@ -16,8 +16,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Median over batches of the time per call, in microseconds.
-double measure(const std::function<void()>& work, int rounds)
-{
+double measure(const std::function<void()>& work, int rounds) {
     const int batch = 50;
     std::vector<double> perCall;
     for (int r = 0; r < rounds; ++r) {
@@ -31,8 +30,7 @@ double measure(const std::function<void()>& work, int rounds)
     return perCall[perCall.size() / 2];
 }
 
-QImage loadOr(const char* name, QSize size, QColor fill)
-{
+QImage loadOr(const char* name, QSize size, QColor fill) {
     QImage img(QStringLiteral(SORVIKA_IMAGES_DIR "/") + QLatin1String(name));
     if (img.isNull()) {
         img = QImage(size, QImage::Format_RGB32);
@@ -43,8 +41,7 @@ QImage loadOr(const char* name, QSize size, QColor fill)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const bool snapshot = argc > 2 && std::strcmp(argv[1], "--snapshot") == 0;
     const int rounds = argc > 1 && !snapshot ? std::max(1, std::atoi(argv[1])) : 60;
@@ -112,9 +109,11 @@ int main(int argc, char** argv)
     const double drawBoardUs = measure([&] { painter.DrawBoard(surface, picker, 2); }, rounds);
 
     std::printf("memcpy of one 537x557x4 frame:              %8.1f us\n", floorUs);
-    std::printf("DrawBoard alone:                            %8.1f us  (%.2fx)\n", drawBoardUs, drawBoardUs / floorUs);
+    std::printf("DrawBoard alone:                            %8.1f us  (%.2fx)\n", drawBoardUs,
+                drawBoardUs / floorUs);
     std::printf("full repaint, 729 candidates + 5 digits:    %8.1f us  (%.2fx)\n", allCandidatesUs,
                 allCandidatesUs / floorUs);
-    std::printf("full repaint, puzzle with candidates shown: %8.1f us  (%.2fx)\n", puzzleUs, puzzleUs / floorUs);
+    std::printf("full repaint, puzzle with candidates shown: %8.1f us  (%.2fx)\n", puzzleUs,
+                puzzleUs / floorUs);
     return 0;
 }

@@ -20,68 +20,57 @@ const QRgb kGrey = 0x808080;
 const QRgb kRed = 0xff0000;
 const QRgb kBlue = 0x0000ff;
 
-QColor opaque(QRgb c)
-{
+QColor opaque(QRgb c) {
     return QColor::fromRgb(c | 0xff000000u);
 }
 
-QImage plainBackground()
-{
+QImage plainBackground() {
     QImage img(kSurfaceWidth, kSurfaceHeight, QImage::Format_RGB888);
     img.fill(opaque(kBackground));
     return img;
 }
 
-QImage markPicture()
-{
+QImage markPicture() {
     QImage img(kStreakMarkSize, kStreakMarkSize, QImage::Format_RGB888);
     img.fill(opaque(kMark));
     img.setPixel(0, 0, kMarkCorner | 0xff000000u);
     return img;
 }
 
-QImage newSurface()
-{
+QImage newSurface() {
     QImage s(kSurfaceWidth, kSurfaceHeight, QImage::Format_RGB32);
     s.fill(Qt::white);
     return s;
 }
 
-QImage newPicker()
-{
+QImage newPicker() {
     QImage p(kPickerSize, kPickerSize, QImage::Format_RGB32);
     p.fill(Qt::white);
     return p;
 }
 
-QRgb px(const QImage& img, int x, int y)
-{
+QRgb px(const QImage& img, int x, int y) {
     return img.pixel(x, y) & 0xffffff;
 }
 
-QRgb rgb(QRgb c)
-{
+QRgb rgb(QRgb c) {
     return c & 0xffffff;
 }
 
 // Pixels of the rectangle that differ from the reference image.
-QList<QPoint> changed(const QImage& img, const QImage& ref, const QRect& r)
-{
+QList<QPoint> changed(const QImage& img, const QImage& ref, const QRect& r) {
     QList<QPoint> out;
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
-            if (px(img, x, y) != px(ref, x, y))
-                out.append(QPoint(x, y));
+            if (px(img, x, y) != px(ref, x, y)) out.append(QPoint(x, y));
     return out;
 }
 
-QRect cellRect(int col, int row)
-{
+QRect cellRect(int col, int row) {
     return QRect(kBoardLeft + col * kCellSize, kBoardTop + row * kCellSize, kCellSize, kCellSize);
 }
 
-int countColour(const QImage& img, const QRect& r, QRgb colour)
-{
+int countColour(const QImage& img, const QRect& r, QRgb colour) {
     int n = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
@@ -99,16 +88,14 @@ class TestBoard : public QObject {
     QImage picker;
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         painter.emplace(plainBackground(), markPicture());
         board = newSurface();
         picker = newPicker();
         painter->DrawBoard(board, picker, -1);
     }
 
-    void lines_data()
-    {
+    void lines_data() {
         QTest::addColumn<int>("at");
         QTest::addColumn<QRgb>("colour");
         for (int j = 0; j <= 9; ++j) {
@@ -116,8 +103,7 @@ private slots:
             QTest::addRow("%d", at) << at << (j % 3 == 0 ? kBlack : kScrollBarRgb);
         }
     }
-    void lines()
-    {
+    void lines() {
         QFETCH(int, at);
         QFETCH(QRgb, colour);
         // Sample the middle of every cell edge along the line, away from crossings.
@@ -137,8 +123,7 @@ private slots:
         QCOMPARE(px(board, 39, at), rgb(kBackground));
     }
 
-    void frameCornerEndsNotDrawn()
-    {
+    void frameCornerEndsNotDrawn() {
         // Both frame lines end just before (490, 490).
         QCOMPARE(px(board, 490, 490), rgb(kBackground));
         QCOMPARE(px(board, 489, 490), kBlack);
@@ -146,12 +131,11 @@ private slots:
         QCOMPARE(px(board, 40, 40), kBlack);
     }
 
-    void drawLineDirections()
-    {
+    void drawLineDirections() {
         QImage s(10, 10, QImage::Format_RGB32);
         s.fill(Qt::white);
-        DrawLine(s, 8, 2, 3, 2, Qt::red); // right to left: 8..4
-        DrawLine(s, 1, 9, 1, 6, Qt::blue); // upwards, ends at the bottom edge: 9..7
+        DrawLine(s, 8, 2, 3, 2, Qt::red);      // right to left: 8..4
+        DrawLine(s, 1, 9, 1, 6, Qt::blue);     // upwards, ends at the bottom edge: 9..7
         DrawLine(s, -5, 0, 100, 0, Qt::black); // cut off at both sides
         QCOMPARE(px(s, 8, 2), kRed);
         QCOMPARE(px(s, 4, 2), kRed);
@@ -163,8 +147,7 @@ private slots:
             QCOMPARE(px(s, x, 0), kBlack);
     }
 
-    void labelsInWindowText()
-    {
+    void labelsInWindowText() {
         // Column letters above the board and row numbers left of it; nothing else outside it
         // but the right-hand white strip of the real background, which this one lacks.
         QVERIFY(countColour(board, QRect(60, 19, 20, 24), kBlack) > 0);
@@ -172,17 +155,16 @@ private slots:
         QCOMPARE(countColour(board, QRect(0, 495, kSurfaceWidth, kSurfaceHeight - 495), kBlack), 0);
     }
 
-    void digitColours()
-    {
+    void digitColours() {
         TSD grid;
         grid.Reset();
         auto give = [&](int x, int y, int d) {
             grid.PlaceDigit(x, y, d);
             grid.Cells[x][y].Given = d;
         };
-        give(0, 0, 5);        // plain given: grey
+        give(0, 0, 5);            // plain given: grey
         grid.PlaceDigit(4, 4, 3); // player's digit: black
-        give(8, 0, 7);        // given clashing with the player's 7 below it: both red
+        give(8, 0, 7);            // given clashing with the player's 7 below it: both red
         grid.PlaceDigit(8, 8, 7);
         grid.FindConflicts();
         QImage s = board;
@@ -194,17 +176,16 @@ private slots:
         } cells[] = {{0, 0, kGrey}, {4, 4, kBlack}, {8, 0, kRed}, {8, 8, kRed}};
         for (const auto& c : cells) {
             const QRect r = cellRect(c.col, c.row).adjusted(1, 1, 0, 0); // leave the lines out
-            QVERIFY2(countColour(s, r, c.expected) > 20, qPrintable(QString("cell %1,%2").arg(c.col).arg(c.row)));
+            QVERIFY2(countColour(s, r, c.expected) > 20,
+                     qPrintable(QString("cell %1,%2").arg(c.col).arg(c.row)));
             for (QRgb other : {kGrey, kBlack, kRed})
-                if (other != c.expected)
-                    QCOMPARE(countColour(s, r, other), 0);
+                if (other != c.expected) QCOMPARE(countColour(s, r, other), 0);
         }
         // Empty cells with candidates hidden show nothing.
         QVERIFY(changed(s, board, cellRect(1, 1)).isEmpty());
     }
 
-    void candidatesAtTheirOffsets()
-    {
+    void candidatesAtTheirOffsets() {
         TSD grid;
         grid.Reset();
         grid.PlaceDigit(0, 0, 4); // a filled cell shows no candidates
@@ -233,16 +214,14 @@ private slots:
         QVERIFY(changed(s, board, QRect(cellRect(2, 3).topLeft() + QPoint(1, 1), QSize(49, 3))).isEmpty());
     }
 
-    void glyphsMatchDrawnText_data()
-    {
+    void glyphsMatchDrawnText_data() {
         QTest::addColumn<bool>("big");
         QTest::addColumn<QRgb>("colour");
         QTest::addRow("big grey") << true << kGrey;
         QTest::addRow("big red over black") << true << kRed;
         QTest::addRow("candidate blue") << false << kBlue;
     }
-    void glyphsMatchDrawnText()
-    {
+    void glyphsMatchDrawnText() {
         // Pre-rendered digits must come out as the text itself would, drawn at the same spot.
         QFETCH(bool, big);
         QFETCH(QRgb, colour);
@@ -260,8 +239,8 @@ private slots:
                 drawTextAt(slow, 54 + 50 * col, 41 + 50 * row, QString::number(d), font, opaque(colour));
             } else {
                 painter->DrawCandidate(fast, col, row, d, opaque(colour));
-                drawTextAt(slow, 40 + 50 * col + 8 + 15 * ((d - 1) % 3), 40 + 50 * row + 4 + 15 * ((d - 1) / 3),
-                           QString::number(d), font, opaque(colour));
+                drawTextAt(slow, 40 + 50 * col + 8 + 15 * ((d - 1) % 3),
+                           40 + 50 * row + 4 + 15 * ((d - 1) / 3), QString::number(d), font, opaque(colour));
             }
         }
         int worst = 0;
@@ -275,16 +254,14 @@ private slots:
         QVERIFY(fast != board);
     }
 
-    void digitZeroChangesNothing()
-    {
+    void digitZeroChangesNothing() {
         QImage s = board;
         for (int col = 0; col < 9; ++col)
             painter->DrawDigit(s, col, col, 0, Qt::red);
         QCOMPARE(s, board);
     }
 
-    void drawBoardCoversEverything()
-    {
+    void drawBoardCoversEverything() {
         // Junk everywhere, as an open picker near the edge and earlier digits would leave it.
         QImage s = newSurface();
         for (int y = 0; y < s.height(); ++y)
@@ -298,8 +275,7 @@ private slots:
         QCOMPARE(p, picker);
     }
 
-    void repeatedRepaintsAreIdentical()
-    {
+    void repeatedRepaintsAreIdentical() {
         QImage s = board;
         QImage p = picker;
         for (int i = 0; i < 3; ++i)
@@ -308,8 +284,7 @@ private slots:
         QCOMPARE(p, picker);
     }
 
-    void pickerPicture()
-    {
+    void pickerPicture() {
         for (int i = 0; i < kPickerSize; ++i) {
             QCOMPARE(px(picker, i, 0), kBlack);
             QCOMPARE(px(picker, i, 119), kBlack);
@@ -335,8 +310,7 @@ private slots:
         }
     }
 
-    void streakMarks_data()
-    {
+    void streakMarks_data() {
         QTest::addColumn<int>("streak");
         QTest::addColumn<int>("visible");
         QTest::addRow("negative") << -1 << 0;
@@ -346,8 +320,7 @@ private slots:
         QTest::addRow("six cut off") << 6 << 6;
         QTest::addRow("huge") << INT_MAX << 6;
     }
-    void streakMarks()
-    {
+    void streakMarks() {
         QFETCH(int, streak);
         QFETCH(int, visible);
         QImage s = newSurface();
@@ -367,8 +340,7 @@ private slots:
         QCOMPARE(changed(s, board, QRect(0, 0, kSurfaceWidth, 500)).isEmpty(), true);
     }
 
-    void boardCell_data()
-    {
+    void boardCell_data() {
         QTest::addColumn<int>("x");
         QTest::addColumn<int>("y");
         QTest::addColumn<int>("col"); // -1: off the board
@@ -382,20 +354,17 @@ private slots:
         QTest::addRow("cell edges") << 89 << 90 << 0 << 1;
         QTest::addRow("negative") << -10 << -10 << -1 << -1;
     }
-    void boardCell()
-    {
+    void boardCell() {
         QFETCH(int, x);
         QFETCH(int, y);
         QFETCH(int, col);
         QFETCH(int, row);
         const auto cell = boardCellAt(x, y);
         QCOMPARE(cell.has_value(), col >= 0);
-        if (cell)
-            QCOMPARE(*cell, std::make_pair(col, row));
+        if (cell) QCOMPARE(*cell, std::make_pair(col, row));
     }
 
-    void pickerDigit_data()
-    {
+    void pickerDigit_data() {
         QTest::addColumn<int>("x");
         QTest::addColumn<int>("y");
         QTest::addColumn<int>("left");
@@ -412,8 +381,7 @@ private slots:
         QTest::addRow("negative corner") << 0 << 0 << -10 << -10 << 1;
         QTest::addRow("corner at the limit") << INT_MIN << 0 << INT_MAX << 0 << 0;
     }
-    void pickerDigit()
-    {
+    void pickerDigit() {
         QFETCH(int, x);
         QFETCH(int, y);
         QFETCH(int, left);
@@ -422,8 +390,7 @@ private slots:
         QCOMPARE(pickerDigitAt(x, y, left, top), digit);
     }
 
-    void candidateDigit_data()
-    {
+    void candidateDigit_data() {
         QTest::addColumn<int>("dx");
         QTest::addColumn<int>("dy");
         QTest::addColumn<int>("digit");
@@ -441,8 +408,7 @@ private slots:
         QTest::addRow("25,49 bottom row") << 25 << 49 << 8;
         QTest::addRow("49,49 bottom row") << 49 << 49 << 9;
     }
-    void candidateDigit()
-    {
+    void candidateDigit() {
         QFETCH(int, dx);
         QFETCH(int, dy);
         QFETCH(int, digit);

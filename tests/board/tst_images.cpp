@@ -5,32 +5,27 @@
 
 namespace {
 
-QImage load(const QString& name)
-{
+QImage load(const QString& name) {
     return QImage(QStringLiteral(SORVIKA_IMAGES_DIR "/") + name);
 }
 
 // PNG colour type from the IHDR chunk: 2 is truecolour without alpha; with bit depth 8, 24 bits a pixel.
-std::pair<int, int> pngDepthAndColourType(const QString& name)
-{
+std::pair<int, int> pngDepthAndColourType(const QString& name) {
     QFile f(QStringLiteral(SORVIKA_IMAGES_DIR "/") + name);
-    if (!f.open(QIODevice::ReadOnly))
-        return {-1, -1};
+    if (!f.open(QIODevice::ReadOnly)) return {-1, -1};
     const QByteArray head = f.read(26);
-    if (head.size() < 26)
-        return {-1, -1};
+    if (head.size() < 26) return {-1, -1};
     return {static_cast<unsigned char>(head[24]), static_cast<unsigned char>(head[25])};
 }
 
-bool near(QRgb c, int r, int g, int b, int tolerance)
-{
+bool near(QRgb c, int r, int g, int b, int tolerance) {
     return std::abs(qRed(c) - r) <= tolerance && std::abs(qGreen(c) - g) <= tolerance &&
            std::abs(qBlue(c) - b) <= tolerance;
 }
 
-const char* const kToolImages[] = {"tool14.png", "tool16.png", "tool17.png", "tool48.png", "tool49.png",
-                                   "tool50.png", "tool51.png", "tool52.png", "tool53.png", "tool54.png",
-                                   "tool55.png"};
+const char* const kToolImages[] = {"tool14.png", "tool16.png", "tool17.png", "tool48.png",
+                                   "tool49.png", "tool50.png", "tool51.png", "tool52.png",
+                                   "tool53.png", "tool54.png", "tool55.png"};
 
 } // namespace
 
@@ -38,13 +33,12 @@ class TestImages : public QObject {
     Q_OBJECT
 
 private slots:
-    void background()
-    {
+    void background() {
         const QImage img = load("background.png");
         QCOMPARE(img.size(), QSize(537, 557));
         QVERIFY(!img.hasAlphaChannel());
         QCOMPARE(pngDepthAndColourType("background.png"), std::make_pair(8, 2));
-        QVERIFY(near(img.pixel(10, 0), 212, 233, 251, 6)); // sky at the top
+        QVERIFY(near(img.pixel(10, 0), 212, 233, 251, 6));   // sky at the top
         QVERIFY(near(img.pixel(10, 300), 240, 247, 255, 0)); // pale blue below
         QVERIFY(near(img.pixel(300, 556), 240, 247, 255, 0));
         // The white strip: 4 columns wide along the right edge from row 472 down.
@@ -55,8 +49,7 @@ private slots:
         QVERIFY(img.pixel(535, 471) != img.pixel(535, 472));
     }
 
-    void streakMark()
-    {
+    void streakMark() {
         const QImage img = load("streak.png");
         QCOMPARE(img.size(), QSize(14, 14));
         QVERIFY(!img.hasAlphaChannel());
@@ -67,8 +60,7 @@ private slots:
         QVERIFY(qRed(centre) > 230 && qGreen(centre) > 180 && qBlue(centre) < 140); // golden
     }
 
-    void toolbarImages()
-    {
+    void toolbarImages() {
         for (const char* name : kToolImages) {
             const QImage img = load(QString::fromLatin1(name));
             QVERIFY2(img.size() == QSize(16, 16), name);
@@ -86,14 +78,12 @@ private slots:
         }
     }
 
-    void icons()
-    {
+    void icons() {
         QCOMPARE(load("icon32.png").size(), QSize(32, 32));
         QCOMPARE(load("icon16.png").size(), QSize(16, 16));
     }
 
-    void generatorReproducesThem()
-    {
+    void generatorReproducesThem() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QProcess gen;

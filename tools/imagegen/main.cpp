@@ -13,15 +13,13 @@
 
 namespace {
 
-QImage canvas(int w, int h, QColor fill = Qt::transparent)
-{
+QImage canvas(int w, int h, QColor fill = Qt::transparent) {
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
     img.fill(fill);
     return img;
 }
 
-void paint(QImage& img, const std::function<void(QPainter&)>& draw)
-{
+void paint(QImage& img, const std::function<void(QPainter&)>& draw) {
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     draw(p);
@@ -29,8 +27,7 @@ void paint(QImage& img, const std::function<void(QPainter&)>& draw)
 
 // The board background: sky blue fading into a very pale blue, faint light streaks, a glow at the
 // top right and a white strip along the lower right edge.
-QImage background()
-{
+QImage background() {
     const int w = 537, h = 557;
     QImage img = canvas(w, h);
     paint(img, [&](QPainter& p) {
@@ -69,8 +66,7 @@ QImage background()
     return img.convertToFormat(QImage::Format_RGB888);
 }
 
-QPainterPath star(QPointF centre, qreal outer, qreal inner)
-{
+QPainterPath star(QPointF centre, qreal outer, qreal inner) {
     QPainterPath path;
     for (int i = 0; i < 10; ++i) {
         const qreal r = i % 2 == 0 ? outer : inner;
@@ -86,8 +82,7 @@ QPainterPath star(QPointF centre, qreal outer, qreal inner)
 }
 
 // The streak mark: a golden star with an orange rim and a faint shadow, on near-white.
-QImage streakMark()
-{
+QImage streakMark() {
     QImage img = canvas(14, 14, QColor(254, 254, 254));
     paint(img, [](QPainter& p) {
         const QPainterPath shape = star(QPointF(6.6, 7.0), 6.4, 2.7);
@@ -102,8 +97,7 @@ QImage streakMark()
     return img.convertToFormat(QImage::Format_RGB888);
 }
 
-QImage playArrow()
-{
+QImage playArrow() {
     QImage img = canvas(16, 16);
     paint(img, [](QPainter& p) {
         QPainterPath tri;
@@ -121,8 +115,7 @@ QImage playArrow()
     return img;
 }
 
-QImage key()
-{
+QImage key() {
     QImage img = canvas(16, 16);
     paint(img, [](QPainter& p) {
         p.translate(8, 8);
@@ -146,8 +139,7 @@ QImage key()
     return img;
 }
 
-QImage redBar()
-{
+QImage redBar() {
     QImage img = canvas(16, 16);
     paint(img, [](QPainter& p) {
         QLinearGradient red(0, 5, 0, 11);
@@ -160,8 +152,7 @@ QImage redBar()
     return img;
 }
 
-QImage globe()
-{
+QImage globe() {
     QImage img = canvas(16, 16);
     paint(img, [](QPainter& p) {
         const QRectF ball(1, 1, 14, 14);
@@ -198,15 +189,14 @@ QImage globe()
     return img;
 }
 
-QImage colourWindow()
-{
+QImage colourWindow() {
     QImage img = canvas(16, 16);
     paint(img, [](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing, false);
         p.fillRect(1, 2, 14, 12, QColor(60, 60, 70));
         p.fillRect(2, 3, 12, 2, QColor(40, 110, 210));
         p.fillRect(2, 5, 12, 8, Qt::white);
-        const QColor colours[6] = {QColor(220, 40, 40), QColor(40, 170, 60), QColor(40, 90, 220),
+        const QColor colours[6] = {QColor(220, 40, 40),  QColor(40, 170, 60),  QColor(40, 90, 220),
                                    QColor(240, 200, 20), QColor(240, 130, 20), QColor(150, 60, 190)};
         for (int i = 0; i < 6; ++i)
             p.fillRect(3 + 4 * (i % 3), 6 + 4 * (i / 3), 3, 3, colours[i]);
@@ -214,8 +204,7 @@ QImage colourWindow()
     return img;
 }
 
-QImage helpButton()
-{
+QImage helpButton() {
     QImage img = canvas(16, 16);
     paint(img, [](QPainter& p) {
         QRadialGradient blue(QPointF(6, 5), 9);
@@ -240,8 +229,7 @@ QImage helpButton()
 }
 
 // The disabled look: the same picture in light greys, transparency kept.
-QImage greyed(const QImage& source)
-{
+QImage greyed(const QImage& source) {
     QImage img = source.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < img.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
@@ -255,8 +243,7 @@ QImage greyed(const QImage& source)
 }
 
 // The application icon: the top-left corner of a grid, white and pale gold squares on brown lines.
-QImage icon(int size)
-{
+QImage icon(int size) {
     QImage img = canvas(size, size, QColor(110, 64, 24));
     const int frame = size >= 32 ? 3 : 2;
     const int cell = size >= 32 ? 8 : 4;
@@ -272,8 +259,7 @@ QImage icon(int size)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
     if (!out.exists() && !QDir().mkpath(out.path())) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(out.path()));
