@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,12 +17,14 @@
 namespace {
 
 // Repeats whole passes until at least a second has gone by, so that short sets still give a
-// steady figure.
+// steady figure. The rate is given per second of this process's processor time as well, which
+// other work on a busy machine disturbs less than the wall clock.
 void measure(const char* name, const std::vector<solver::Grid>& puzzles) {
     using Clock = std::chrono::steady_clock;
     long long checked = 0;
     int notUnique = 0, passes = 0;
     const auto begin = Clock::now();
+    const std::clock_t cpuBegin = std::clock();
     double seconds = 0;
     do {
         for (const solver::Grid& g : puzzles)
@@ -30,9 +33,11 @@ void measure(const char* name, const std::vector<solver::Grid>& puzzles) {
         ++passes;
         seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     } while (seconds < 1.0);
-    std::printf("%-22s %6zu puzzles x %3d passes: %8.3f s, %10.0f puzzles/s, %.2f us each, %d not unique\n", name,
-                puzzles.size(), passes, seconds, double(checked) / seconds, 1e6 * seconds / double(checked),
-                notUnique / passes);
+    const double cpu = double(std::clock() - cpuBegin) / CLOCKS_PER_SEC;
+    std::printf("%-17s %6zu puzzles x %3d passes: wall %.3f s = %7.0f puzzles/s; cpu %.3f s = %7.0f puzzles/s "
+                "(%.2f us each); %d not unique\n",
+                name, puzzles.size(), passes, seconds, double(checked) / seconds, cpu, double(checked) / cpu,
+                1e6 * cpu / double(checked), notUnique / passes);
 }
 
 } // namespace
@@ -44,7 +49,7 @@ int main(int argc, char** argv) {
         solver::parseLine(game::bankLine(i), g);
         bankGrids.push_back(g);
     }
-    measure("bank (502 lines)", bankGrids);
+    measure("bank", bankGrids);
 
     if (argc >= 2) {
         const long limit = argc >= 3 ? std::strtol(argv[2], nullptr, 10) : 10000;

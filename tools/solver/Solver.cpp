@@ -10,6 +10,8 @@ constexpr uint16_t kAll = 0x1FF;
 struct Tables {
     uint8_t units[27][9]{};
     uint8_t peers[81][20]{};
+    uint8_t unitsOf[81][3]{};
+    uint8_t bits[512]{};
 };
 
 constexpr Tables makeTables() {
@@ -20,6 +22,11 @@ constexpr Tables makeTables() {
             t.units[9 + i][j] = uint8_t(9 * j + i);                                 // column i
             t.units[18 + i][j] = uint8_t(9 * (3 * (i / 3) + j / 3) + 3 * (i % 3) + j % 3); // box i
         }
+    for (int u = 0; u < 27; ++u)
+        for (int k = 0; k < 9; ++k)
+            t.unitsOf[t.units[u][k]][u / 9] = uint8_t(u);
+    for (int m = 1; m < 512; ++m)
+        t.bits[m] = uint8_t(t.bits[m >> 1] + (m & 1));
     for (int c = 0; c < 81; ++c) {
         int n = 0;
         for (int p = 0; p < 81; ++p) {
@@ -34,9 +41,11 @@ constexpr Tables makeTables() {
 
 constexpr Tables kT = makeTables();
 
-// cand holds the open digits of an empty cell as bits 0..8; a filled cell keeps its digit's bit.
+// cand holds the open digits of an empty cell as bits 0..8 and is 0 once the cell is filled;
+// placed holds the digits already in each unit, so the unit scans need no test per cell.
 struct State {
     uint16_t cand[81];
+    uint16_t placed[27];
     uint8_t value[81];
     int filled;
 };
@@ -55,61 +64,140 @@ bool drain(State& s, Pending& q) {
         if (s.value[cell] != 0)
             continue;
         const uint16_t m = s.cand[cell];
-        if (m == 0)
+        const uint8_t* units = kT.unitsOf[cell];
+        if (m == 0 || ((s.placed[units[0]] | s.placed[units[1]] | s.placed[units[2]]) & m) != 0)
             return false;
         s.value[cell] = uint8_t(std::countr_zero(m) + 1);
+        s.cand[cell] = 0;
+        s.placed[units[0]] |= m;
+        s.placed[units[1]] |= m;
+        s.placed[units[2]] |= m;
         ++s.filled;
         for (const uint8_t p : kT.peers[cell]) {
-            if ((s.cand[p] & m) == 0)
+            const uint16_t before = s.cand[p];
+            if ((before & m) == 0)
                 continue;
-            if (s.value[p] != 0)
-                return false;
-            const uint16_t c = s.cand[p] &= uint16_t(~m);
-            if (c == 0)
-                return false;
-            if ((c & (c - 1)) == 0)
+            const uint16_t c = s.cand[p] = before & uint16_t(~m);
+            if ((c & (c - 1)) == 0) {
+                if (c == 0)
+                    return false;
                 q.push(p);
+            }
         }
     }
     return true;
 }
 
-// Naked and hidden singles until neither finds anything; false on a contradiction.
+// Removes candidate bits from one cell; -1 on an emptied cell, else whether anything changed.
+inline int strike(State& s, Pending& q, int cell, uint16_t bits) {
+    const uint16_t before = s.cand[cell];
+    if ((before & bits) == 0)
+        return 0;
+    const uint16_t c = s.cand[cell] = before & uint16_t(~bits);
+    if ((c & (c - 1)) == 0) {
+        if (c == 0)
+            return -1;
+        q.push(cell);
+    }
+    return 1;
+}
+
+// Pointing and claiming: a digit that a box keeps to one row (column) segment leaves the rest of
+// that row (column), and a digit that a row (column) keeps to one box leaves the rest of the box.
+// Returns the number of cells changed, or -1 on a contradiction.
+int lockedCandidates(State& s, Pending& q) {
+    int changed = 0;
+    for (int dir = 0; dir < 2; ++dir) {
+        // cellAt(line, pos): dir 0 reads rows, dir 1 reads columns.
+        auto cellAt = [dir](int line, int pos) { return dir == 0 ? 9 * line + pos : 9 * pos + line; };
+        uint16_t seg[9][3];
+        for (int line = 0; line < 9; ++line)
+            for (int part = 0; part < 3; ++part)
+                seg[line][part] = s.cand[cellAt(line, 3 * part)] | s.cand[cellAt(line, 3 * part + 1)] |
+                                  s.cand[cellAt(line, 3 * part + 2)];
+        for (int line = 0; line < 9; ++line) {
+            const int chute = line / 3;
+            for (int part = 0; part < 3; ++part) {
+                const uint16_t here = seg[line][part];
+                if (here == 0)
+                    continue;
+                const uint16_t restOfLine = seg[line][(part + 1) % 3] | seg[line][(part + 2) % 3];
+                const int l1 = 3 * chute + (line + 1) % 3, l2 = 3 * chute + (line + 2) % 3;
+                const uint16_t restOfBox = seg[l1][part] | seg[l2][part];
+                const uint16_t pointing = here & uint16_t(~restOfBox), claiming = here & uint16_t(~restOfLine);
+                if ((pointing & restOfLine) != 0)
+                    for (int pos = 0; pos < 9; ++pos) {
+                        if (pos / 3 == part)
+                            continue;
+                        const int r = strike(s, q, cellAt(line, pos), pointing);
+                        if (r < 0)
+                            return -1;
+                        changed += r;
+                    }
+                if ((claiming & restOfBox) != 0)
+                    for (const int other : {l1, l2})
+                        for (int k = 0; k < 3; ++k) {
+                            const int r = strike(s, q, cellAt(other, 3 * part + k), claiming);
+                            if (r < 0)
+                                return -1;
+                            changed += r;
+                            seg[other][part] &= uint16_t(~claiming);
+                        }
+                if ((pointing & restOfLine) != 0) {
+                    seg[line][(part + 1) % 3] &= uint16_t(~pointing);
+                    seg[line][(part + 2) % 3] &= uint16_t(~pointing);
+                }
+            }
+        }
+    }
+    return changed;
+}
+
+// Naked and hidden singles until neither finds anything, then locked candidates when asked for
+// (they prune the search but are more than the single-candidate steps that solveBySingles answers
+// for); false on a contradiction.
+template <bool WithLockedCandidates>
 bool propagate(State& s, Pending& q) {
     for (;;) {
         if (!drain(s, q))
             return false;
         if (s.filled == 81)
             return true;
-        for (const auto& unit : kT.units) {
-            uint16_t once = 0, twice = 0, placed = 0;
-            for (const uint8_t c : unit) {
-                const uint16_t m = s.cand[c];
-                if (s.value[c] != 0) {
-                    placed |= m;
-                } else {
-                    twice |= once & m;
-                    once |= m;
-                }
+        for (int u = 0; u < 27; ++u) {
+            const uint8_t* unit = kT.units[u];
+            uint16_t once = 0, twice = 0;
+            for (int k = 0; k < 9; ++k) {
+                const uint16_t m = s.cand[unit[k]];
+                twice |= once & m;
+                once |= m;
             }
-            if ((once | placed) != kAll)
+            if ((once | s.placed[u]) != kAll)
                 return false;
-            uint16_t hidden = once & uint16_t(~twice) & uint16_t(~placed);
+            uint16_t hidden = once & uint16_t(~twice);
             while (hidden != 0) {
                 const uint16_t bit = hidden & uint16_t(-hidden);
                 hidden ^= bit;
-                for (const uint8_t c : unit)
-                    if (s.value[c] == 0 && (s.cand[c] & bit) != 0) {
+                for (int k = 0; k < 9; ++k) {
+                    const uint8_t c = unit[k];
+                    if ((s.cand[c] & bit) != 0) {
                         if (s.cand[c] != bit) {
                             s.cand[c] = bit;
                             q.push(c);
                         }
                         break;
                     }
+                }
             }
         }
-        if (q.n == 0)
-            return true;
+        if (q.n == 0) {
+            if (!WithLockedCandidates)
+                return true;
+            const int lines = lockedCandidates(s, q);
+            if (lines < 0)
+                return false;
+            if (lines == 0)
+                return true;
+        }
     }
 }
 
@@ -118,9 +206,17 @@ bool start(const Grid& puzzle, State& s, Pending& q) {
         s.cand[i] = kAll;
         s.value[i] = 0;
     }
+    for (uint16_t& p : s.placed)
+        p = 0;
     s.filled = 0;
     for (int i = 0; i < 81; ++i)
         if (puzzle[i] != 0) {
+            // Singles among the givens may have filled this cell already.
+            if (s.value[i] != 0) {
+                if (s.value[i] != puzzle[i])
+                    return false;
+                continue;
+            }
             const uint16_t bit = uint16_t(1u << (puzzle[i] - 1));
             if ((s.cand[i] & bit) == 0)
                 return false;
@@ -139,7 +235,7 @@ struct Search {
     Grid* first;
 
     void run(State& s, Pending& q) {
-        if (!propagate(s, q))
+        if (!propagate<true>(s, q))
             return;
         if (s.filled == 81) {
             if (found++ == 0 && first != nullptr)
@@ -151,7 +247,7 @@ struct Search {
         int best = -1, bestCount = 10;
         for (int i = 0; i < 81 && bestCount > 2; ++i)
             if (s.value[i] == 0) {
-                const int n = std::popcount(unsigned(s.cand[i]));
+                const int n = kT.bits[s.cand[i]];
                 if (n < bestCount) {
                     bestCount = n;
                     best = i;
@@ -225,7 +321,7 @@ int countSolutions(const Grid& puzzle, int limit, Grid* firstSolution) {
 bool solveBySingles(const Grid& puzzle, Grid* result) {
     State s;
     Pending q;
-    bool ok = start(puzzle, s, q) && propagate(s, q) && s.filled == 81;
+    bool ok = start(puzzle, s, q) && propagate<false>(s, q) && s.filled == 81;
     if (result != nullptr)
         for (int i = 0; i < 81; ++i)
             (*result)[i] = s.value[i];
