@@ -9,7 +9,9 @@ namespace game {
 // Generated at build time from resources/puzzles.txt (see PuzzleBank.cmake).
 extern const char kBankLines[kBankSize][82];
 
-std::string_view bankLine(int index) { return {kBankLines[index], 81}; }
+std::string_view bankLine(int index) {
+    return {kBankLines[index], 81};
+}
 
 int drawLineIndex(int level) {
     const int r = drawUniform(0, 99);

@@ -20,8 +20,7 @@ std::vector<std::string> compiledBank() {
 
 bool mentions(const bank::CheckReport& report, const std::string& text) {
     for (const std::string& p : report.problems)
-        if (p.find(text) != std::string::npos)
-            return true;
+        if (p.find(text) != std::string::npos) return true;
     return false;
 }
 
@@ -54,7 +53,8 @@ const std::vector<Fault>& faults() {
              }
          },
          "line 150 has clashing givens"},
-        {"two solutions", [](auto& b) { b[501][b[501].find_first_not_of('0')] = '0'; }, "line 501 has more than one solution"},
+        {"two solutions", [](auto& b) { b[501][b[501].find_first_not_of('0')] = '0'; },
+         "line 501 has more than one solution"},
         {"repeat", [](auto& b) { b[302] = b[301]; }, "line 302 repeats line 301"},
         {"disguise",
          [](auto& b) {
@@ -81,7 +81,11 @@ const std::vector<Fault>& faults() {
         {"block 1 needs more than hints",
          [](auto& b) {
              for (int i = 100; i < 500; ++i)
-                 if (!solver::solveBySingles([&] { solver::Grid g; solver::parseLine(b[i], g); return g; }())) {
+                 if (!solver::solveBySingles([&] {
+                         solver::Grid g;
+                         solver::parseLine(b[i], g);
+                         return g;
+                     }())) {
                      b[50] = b[i];
                      return;
                  }
@@ -235,7 +239,8 @@ void TestPuzzleBank::generatorReproducesTheBank() {
     QProcess gen;
     gen.start(QStringLiteral(BANKGEN_PATH), {QStringLiteral(POOL_PATH), out});
     QVERIFY(gen.waitForFinished(120000));
-    QVERIFY2(gen.exitStatus() == QProcess::NormalExit && gen.exitCode() == 0, gen.readAllStandardError().constData());
+    QVERIFY2(gen.exitStatus() == QProcess::NormalExit && gen.exitCode() == 0,
+             gen.readAllStandardError().constData());
     QFile generated(out);
     QVERIFY(generated.open(QIODevice::ReadOnly));
     QCOMPARE(generated.readAll(), expected);

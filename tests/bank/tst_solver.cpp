@@ -21,8 +21,7 @@ Grid grid(const char* line) {
 
 bool isValidSolutionOf(const Grid& solution, const Grid& puzzle) {
     for (int i = 0; i < 81; ++i)
-        if (solution[i] == 0 || (puzzle[i] != 0 && puzzle[i] != solution[i]))
-            return false;
+        if (solution[i] == 0 || (puzzle[i] != 0 && puzzle[i] != solution[i])) return false;
     return !solver::givensClash(solution);
 }
 
@@ -62,11 +61,14 @@ void TestSolver::countSolutions_data() {
     QTest::addColumn<int>("expected");
     QTest::newRow("17 clues, unique") << k17 << 1;
     // Every given of a 17-clue puzzle is needed: dropping the first one opens more solutions.
-    QTest::newRow("16 clues") << "000000000000030000104000800000005640093200000007000000600108000000000730000000000" << 2;
+    QTest::newRow("16 clues")
+        << "000000000000030000104000800000005640093200000007000000600108000000000730000000000" << 2;
     QTest::newRow("empty grid") << QString(81, '0') << 2;
-    QTest::newRow("clashing givens") << "550000000000000000000000000000000000000000000000000000000000000000000000000000000" << 0;
+    QTest::newRow("clashing givens")
+        << "550000000000000000000000000000000000000000000000000000000000000000000000000000000" << 0;
     // No clash, yet the top-right cell sees all nine digits.
-    QTest::newRow("dead cell") << "123456780000000009000000000000000000000000000000000000000000000000000000000000000" << 0;
+    QTest::newRow("dead cell")
+        << "123456780000000009000000000000000000000000000000000000000000000000000000000000000" << 0;
     QTest::newRow("easy") << kEasy << 1;
 }
 
@@ -80,8 +82,7 @@ void TestSolver::countSolutions() {
         QVERIFY(isValidSolutionOf(first, puzzle));
         QCOMPARE(solver::countSolutions(puzzle, 1), 1);
     }
-    if (expected == 1)
-        QCOMPARE(solver::countSolutions(first, 2), 1);
+    if (expected == 1) QCOMPARE(solver::countSolutions(first, 2), 1);
 }
 
 void TestSolver::parseLineRejectsMalformed() {
@@ -99,7 +100,8 @@ void TestSolver::solveBySingles_data() {
     QTest::addColumn<bool>("finishes");
     QTest::newRow("easy") << kEasy << true;
     // A well-known puzzle that needs far more than singles.
-    QTest::newRow("hard") << "800000000003600000070090200050007000000045700000100030001000068008500010090000400" << false;
+    QTest::newRow("hard")
+        << "800000000003600000070090200050007000000045700000100030001000068008500010090000400" << false;
 }
 
 void TestSolver::solveBySingles() {
@@ -140,8 +142,7 @@ void TestSolver::nonSymmetriesAreTold() {
     // Two givens of one digit take a different digit each: same pattern, other digit structure.
     Grid relabelledApart = puzzle;
     for (uint8_t& v : relabelledApart)
-        if (v == 9)
-            v = 1;
+        if (v == 9) v = 1;
     const Grid others[] = {crossBand, relabelledApart, grid(kEasy)};
     for (const Grid& other : others) {
         QVERIFY(!solver::isIsomorphic(puzzle, other));

@@ -14,10 +14,10 @@ namespace bank {
 GivensStats blockStats(const std::vector<std::string>& lines, int block) {
     std::vector<int> counts;
     for (int i = kBlockSize * (block - 1); i < kBlockSize * block && i < int(lines.size()); ++i)
-        counts.push_back(int(std::count_if(lines[i].begin(), lines[i].end(), [](char c) { return c >= '1' && c <= '9'; })));
+        counts.push_back(int(
+            std::count_if(lines[i].begin(), lines[i].end(), [](char c) { return c >= '1' && c <= '9'; })));
     GivensStats s;
-    if (counts.empty())
-        return s;
+    if (counts.empty()) return s;
     std::sort(counts.begin(), counts.end());
     const int n = int(counts.size());
     int sum = 0;
@@ -35,14 +35,12 @@ GivensStats blockStats(const std::vector<std::string>& lines, int block) {
 
 bool solvableByHints(std::string_view line) {
     solver::Grid puzzle, solution;
-    if (!solver::parseLine(line, puzzle) || solver::countSolutions(puzzle, 2, &solution) != 1)
-        return false;
+    if (!solver::parseLine(line, puzzle) || solver::countSolutions(puzzle, 2, &solution) != 1) return false;
     TSD grid;
     game::loadGivens(grid, line);
     for (int step = 0; step < 81; ++step) {
         const THint h = grid.FindHint();
-        if (h.Digit == 0)
-            break;
+        if (h.Digit == 0) break;
         grid.PlaceDigit(h.Col, h.Row, h.Digit);
     }
     return grid.valuesLine() == solver::toLine(solution);
@@ -50,7 +48,9 @@ bool solvableByHints(std::string_view line) {
 
 namespace {
 
-std::string lineName(int i) { return "line " + std::to_string(i); }
+std::string lineName(int i) {
+    return "line " + std::to_string(i);
+}
 
 } // namespace
 
@@ -85,8 +85,7 @@ CheckReport checkBank(const std::vector<std::string>& lines) {
     // A symmetry keeps the fingerprint, so only lines that share one need the exact search.
     std::map<uint64_t, std::vector<int>> byFingerprint;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (!wellFormed[i])
-            continue;
+        if (!wellFormed[i]) continue;
         auto& same = byFingerprint[solver::fingerprint(grids[i])];
         for (const int j : same) {
             if (lines[j] == lines[i])
@@ -116,8 +115,9 @@ std::string formatReport(const CheckReport& report) {
     char row[128];
     for (int b = 0; b < kBlocks; ++b) {
         const GivensStats& s = report.stats[b];
-        std::snprintf(row, sizeof row, "%5d  %6d  %5d.%02d  %6.1f  %4d  %4d  %4d  %10d\n", b + 1, s.fewest, s.meanHundredths / 100,
-                      s.meanHundredths % 100, s.medianTwice / 2.0, s.most, s.atLeast30, s.atMost20, report.hintSolvable[b]);
+        std::snprintf(row, sizeof row, "%5d  %6d  %5d.%02d  %6.1f  %4d  %4d  %4d  %10d\n", b + 1, s.fewest,
+                      s.meanHundredths / 100, s.meanHundredths % 100, s.medianTwice / 2.0, s.most,
+                      s.atLeast30, s.atMost20, report.hintSolvable[b]);
         out += row;
     }
     for (const std::string& p : report.problems)

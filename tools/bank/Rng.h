@@ -29,8 +29,7 @@ public:
         return uint32_t(x % n);
     }
 
-    template <typename It>
-    void shuffle(It first, It last) {
+    template <typename It> void shuffle(It first, It last) {
         for (auto n = last - first; n > 1; --n)
             std::swap(first[n - 1], first[below(uint32_t(n))]);
     }

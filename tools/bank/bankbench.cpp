@@ -34,10 +34,11 @@ void measure(const char* name, const std::vector<solver::Grid>& puzzles) {
         seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     } while (seconds < 1.0);
     const double cpu = double(std::clock() - cpuBegin) / CLOCKS_PER_SEC;
-    std::printf("%-17s %6zu puzzles x %3d passes: wall %.3f s = %7.0f puzzles/s; cpu %.3f s = %7.0f puzzles/s "
-                "(%.2f us each); %d not unique\n",
-                name, puzzles.size(), passes, seconds, double(checked) / seconds, cpu, double(checked) / cpu,
-                1e6 * cpu / double(checked), notUnique / passes);
+    std::printf(
+        "%-17s %6zu puzzles x %3d passes: wall %.3f s = %7.0f puzzles/s; cpu %.3f s = %7.0f puzzles/s "
+        "(%.2f us each); %d not unique\n",
+        name, puzzles.size(), passes, seconds, double(checked) / seconds, cpu, double(checked) / cpu,
+        1e6 * cpu / double(checked), notUnique / passes);
 }
 
 } // namespace
@@ -62,8 +63,7 @@ int main(int argc, char** argv) {
         std::string line;
         while (long(grids.size()) < limit && std::getline(in, line)) {
             solver::Grid g;
-            if (solver::parseLine(line, g))
-                grids.push_back(g);
+            if (solver::parseLine(line, g)) grids.push_back(g);
         }
         measure("17-clue puzzles", grids);
     }

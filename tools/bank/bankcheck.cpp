@@ -3,8 +3,8 @@
 // usage: bankcheck            checks the bank compiled into the game
 //        bankcheck <file>     checks a bank file (one line of 81 digits per puzzle, LF endings)
 
-#include "game/PuzzleBank.h"
 #include "tools/bank/BankCheck.h"
+#include "game/PuzzleBank.h"
 
 #include <fstream>
 #include <iostream>

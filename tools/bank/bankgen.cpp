@@ -31,15 +31,28 @@ constexpr uint64_t kSeed = 0x536F7276696B6131ull;
 // give exactly the block's row of the givens table (fewest, mean, median, most, >= 30, <= 20).
 const std::vector<std::pair<int, int>> kHistogram[bank::kBlocks] = {
     {{41, 8}, {42, 19}, {43, 19}, {44, 20}, {45, 14}, {46, 9}, {47, 3}, {48, 3}, {49, 2}, {50, 2}, {51, 1}},
-    {{17, 51}, {18, 2}, {19, 2}, {20, 1}, {21, 1}, {22, 3}, {23, 4}, {24, 5}, {25, 4}, {26, 4}, {27, 4}, {28, 6},
-     {29, 5}, {30, 2}, {31, 1}, {32, 1}, {34, 1}, {36, 1}, {40, 1}, {46, 1}},
-    {{17, 42}, {18, 14}, {19, 7}, {20, 5}, {21, 2}, {22, 4}, {23, 5}, {24, 4}, {25, 3}, {26, 3}, {27, 2}, {28, 3},
-     {29, 5}, {30, 1}},
-    {{17, 25}, {18, 4}, {19, 2}, {20, 2}, {21, 2}, {22, 3}, {23, 3}, {24, 4}, {25, 4}, {26, 8}, {27, 8}, {28, 8},
-     {29, 8}, {30, 1}, {31, 2}, {32, 1}, {33, 2}, {34, 2}, {35, 1}, {36, 1}, {38, 1}, {40, 1}, {41, 1}, {42, 1},
-     {44, 2}, {46, 1}, {48, 1}, {51, 1}},
-    {{17, 20}, {18, 3}, {19, 2}, {20, 2}, {21, 4}, {22, 4}, {23, 5}, {24, 5}, {25, 4}, {26, 11}, {27, 9}, {28, 12},
-     {29, 6}, {30, 2}, {31, 2}, {32, 2}, {33, 1}, {34, 1}, {35, 1}, {36, 1}, {38, 1}, {40, 1}, {45, 1}},
+    {{17, 51}, {18, 2}, {19, 2}, {20, 1}, {21, 1}, {22, 3}, {23, 4}, {24, 5}, {25, 4}, {26, 4},
+     {27, 4},  {28, 6}, {29, 5}, {30, 2}, {31, 1}, {32, 1}, {34, 1}, {36, 1}, {40, 1}, {46, 1}},
+    {{17, 42},
+     {18, 14},
+     {19, 7},
+     {20, 5},
+     {21, 2},
+     {22, 4},
+     {23, 5},
+     {24, 4},
+     {25, 3},
+     {26, 3},
+     {27, 2},
+     {28, 3},
+     {29, 5},
+     {30, 1}},
+    {{17, 25}, {18, 4}, {19, 2}, {20, 2}, {21, 2}, {22, 3}, {23, 3}, {24, 4}, {25, 4}, {26, 8},
+     {27, 8},  {28, 8}, {29, 8}, {30, 1}, {31, 2}, {32, 1}, {33, 2}, {34, 2}, {35, 1}, {36, 1},
+     {38, 1},  {40, 1}, {41, 1}, {42, 1}, {44, 2}, {46, 1}, {48, 1}, {51, 1}},
+    {{17, 20}, {18, 3},  {19, 2}, {20, 2},  {21, 4}, {22, 4}, {23, 5}, {24, 5},
+     {25, 4},  {26, 11}, {27, 9}, {28, 12}, {29, 6}, {30, 2}, {31, 2}, {32, 2},
+     {33, 1},  {34, 1},  {35, 1}, {36, 1},  {38, 1}, {40, 1}, {45, 1}},
 };
 
 [[noreturn]] void fail(const std::string& why) {
@@ -53,11 +66,11 @@ std::vector<int> freeTargets(int block, bank::Rng& rng) {
     for (const auto& [givens, count] : kHistogram[block - 1])
         targets.insert(targets.end(), size_t(count), givens);
     for (const bank::FixedLine& f : bank::kFixedLines) {
-        if (f.index / bank::kBlockSize + 1 != block)
-            continue;
+        if (f.index / bank::kBlockSize + 1 != block) continue;
         const auto it = std::find(targets.begin(), targets.end(), f.givens);
         if (it == targets.end())
-            fail("the histogram of block " + std::to_string(block) + " has no room for line " + std::to_string(f.index));
+            fail("the histogram of block " + std::to_string(block) + " has no room for line " +
+                 std::to_string(f.index));
         targets.erase(it);
     }
     rng.shuffle(targets.begin(), targets.end());
@@ -89,8 +102,7 @@ public:
     bool admit(const Grid& g) {
         auto& same = m_byFingerprint[solver::fingerprint(g)];
         for (const int j : same)
-            if (solver::isIsomorphic(m_grids[j], g))
-                return false;
+            if (solver::isIsomorphic(m_grids[j], g)) return false;
         same.push_back(int(m_grids.size()));
         m_grids.push_back(g);
         return true;
@@ -124,8 +136,7 @@ bool digEasy(const Grid& solved, int target, bank::Rng& rng, Grid& out) {
     out = solved;
     int givens = 81;
     for (const uint8_t cell : order) {
-        if (givens == target)
-            break;
+        if (givens == target) break;
         const uint8_t keep = out[cell];
         out[cell] = 0;
         if (solver::solveBySingles(out))
@@ -143,8 +154,7 @@ Grid fromPool(const Grid& puzzle, int target, bank::Rng& rng) {
     solver::countSolutions(g, 1, &solution);
     std::vector<uint8_t> empty;
     for (int i = 0; i < 81; ++i)
-        if (g[i] == 0)
-            empty.push_back(uint8_t(i));
+        if (g[i] == 0) empty.push_back(uint8_t(i));
     rng.shuffle(empty.begin(), empty.end());
     for (int k = 0; k < target - solver::countGivens(puzzle); ++k)
         g[empty[k]] = solution[empty[k]];
@@ -153,8 +163,7 @@ Grid fromPool(const Grid& puzzle, int target, bank::Rng& rng) {
 
 std::vector<Grid> readPool(const char* path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        fail(std::string("cannot read ") + path);
+    if (!in) fail(std::string("cannot read ") + path);
     std::vector<Grid> pool;
     std::string line;
     for (int n = 1; std::getline(in, line); ++n) {
@@ -169,8 +178,7 @@ std::vector<Grid> readPool(const char* path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3)
-        fail("usage: bankgen <pool file> <output file>");
+    if (argc != 3) fail("usage: bankgen <pool file> <output file>");
     const std::vector<Grid> pool = readPool(argv[1]);
 
     bank::Rng rng(kSeed);
@@ -179,8 +187,7 @@ int main(int argc, char** argv) {
     for (const bank::FixedLine& f : bank::kFixedLines) {
         Grid g;
         solver::parseLine(f.line, g);
-        if (!accepted.admit(g))
-            fail("fixed line " + std::to_string(f.index) + " repeats another fixed line");
+        if (!accepted.admit(g)) fail("fixed line " + std::to_string(f.index) + " repeats another fixed line");
         lines[f.index] = f.line;
     }
 
@@ -193,8 +200,7 @@ int main(int argc, char** argv) {
         const std::vector<int> targets = freeTargets(block, rng);
         size_t t = 0;
         for (int i = bank::kBlockSize * (block - 1); i < bank::kBlockSize * block; ++i) {
-            if (!lines[i].empty())
-                continue;
+            if (!lines[i].empty()) continue;
             const int target = targets.at(t++);
             for (;;) {
                 Grid g;
@@ -204,16 +210,14 @@ int main(int argc, char** argv) {
                         continue;
                     }
                 } else {
-                    if (nextPool == poolOrder.size())
-                        fail("the pool ran out");
+                    if (nextPool == poolOrder.size()) fail("the pool ran out");
                     g = fromPool(pool[poolOrder[nextPool++]], target, rng);
                 }
                 if (accepted.admit(g)) {
                     lines[i] = solver::toLine(g);
                     break;
                 }
-                if (block != 1)
-                    ++poolRejected;
+                if (block != 1) ++poolRejected;
             }
         }
     }
@@ -222,9 +226,9 @@ int main(int argc, char** argv) {
     for (const std::string& line : lines)
         out << line << '\n';
     out.close();
-    if (!out)
-        fail(std::string("cannot write ") + argv[2]);
-    std::cerr << "bankgen: wrote " << lines.size() << " lines; pool puzzles used " << nextPool << " of " << pool.size()
-              << " (" << poolRejected << " set aside as repeats), easy grids redrawn " << easyRetries << "\n";
+    if (!out) fail(std::string("cannot write ") + argv[2]);
+    std::cerr << "bankgen: wrote " << lines.size() << " lines; pool puzzles used " << nextPool << " of "
+              << pool.size() << " (" << poolRejected << " set aside as repeats), easy grids redrawn "
+              << easyRetries << "\n";
     return 0;
 }

@@ -18,8 +18,8 @@ constexpr Tables makeTables() {
     Tables t;
     for (int i = 0; i < 9; ++i)
         for (int j = 0; j < 9; ++j) {
-            t.units[i][j] = uint8_t(9 * i + j);                                     // row i
-            t.units[9 + i][j] = uint8_t(9 * j + i);                                 // column i
+            t.units[i][j] = uint8_t(9 * i + j);                                            // row i
+            t.units[9 + i][j] = uint8_t(9 * j + i);                                        // column i
             t.units[18 + i][j] = uint8_t(9 * (3 * (i / 3) + j / 3) + 3 * (i % 3) + j % 3); // box i
         }
     for (int u = 0; u < 27; ++u)
@@ -32,8 +32,7 @@ constexpr Tables makeTables() {
         for (int p = 0; p < 81; ++p) {
             const bool sameRow = p / 9 == c / 9, sameCol = p % 9 == c % 9;
             const bool sameBox = p / 27 == c / 27 && (p % 9) / 3 == (c % 9) / 3;
-            if (p != c && (sameRow || sameCol || sameBox))
-                t.peers[c][n++] = uint8_t(p);
+            if (p != c && (sameRow || sameCol || sameBox)) t.peers[c][n++] = uint8_t(p);
         }
     }
     return t;
@@ -61,12 +60,10 @@ struct Pending {
 bool drain(State& s, Pending& q) {
     while (q.n > 0) {
         const int cell = q.cells[--q.n];
-        if (s.value[cell] != 0)
-            continue;
+        if (s.value[cell] != 0) continue;
         const uint16_t m = s.cand[cell];
         const uint8_t* units = kT.unitsOf[cell];
-        if (m == 0 || ((s.placed[units[0]] | s.placed[units[1]] | s.placed[units[2]]) & m) != 0)
-            return false;
+        if (m == 0 || ((s.placed[units[0]] | s.placed[units[1]] | s.placed[units[2]]) & m) != 0) return false;
         s.value[cell] = uint8_t(std::countr_zero(m) + 1);
         s.cand[cell] = 0;
         s.placed[units[0]] |= m;
@@ -75,12 +72,10 @@ bool drain(State& s, Pending& q) {
         ++s.filled;
         for (const uint8_t p : kT.peers[cell]) {
             const uint16_t before = s.cand[p];
-            if ((before & m) == 0)
-                continue;
+            if ((before & m) == 0) continue;
             const uint16_t c = s.cand[p] = before & uint16_t(~m);
             if ((c & (c - 1)) == 0) {
-                if (c == 0)
-                    return false;
+                if (c == 0) return false;
                 q.push(p);
             }
         }
@@ -91,12 +86,10 @@ bool drain(State& s, Pending& q) {
 // Removes candidate bits from one cell; -1 on an emptied cell, else whether anything changed.
 inline int strike(State& s, Pending& q, int cell, uint16_t bits) {
     const uint16_t before = s.cand[cell];
-    if ((before & bits) == 0)
-        return 0;
+    if ((before & bits) == 0) return 0;
     const uint16_t c = s.cand[cell] = before & uint16_t(~bits);
     if ((c & (c - 1)) == 0) {
-        if (c == 0)
-            return -1;
+        if (c == 0) return -1;
         q.push(cell);
     }
     return 1;
@@ -119,27 +112,24 @@ int lockedCandidates(State& s, Pending& q) {
             const int chute = line / 3;
             for (int part = 0; part < 3; ++part) {
                 const uint16_t here = seg[line][part];
-                if (here == 0)
-                    continue;
+                if (here == 0) continue;
                 const uint16_t restOfLine = seg[line][(part + 1) % 3] | seg[line][(part + 2) % 3];
                 const int l1 = 3 * chute + (line + 1) % 3, l2 = 3 * chute + (line + 2) % 3;
                 const uint16_t restOfBox = seg[l1][part] | seg[l2][part];
-                const uint16_t pointing = here & uint16_t(~restOfBox), claiming = here & uint16_t(~restOfLine);
+                const uint16_t pointing = here & uint16_t(~restOfBox),
+                               claiming = here & uint16_t(~restOfLine);
                 if ((pointing & restOfLine) != 0)
                     for (int pos = 0; pos < 9; ++pos) {
-                        if (pos / 3 == part)
-                            continue;
+                        if (pos / 3 == part) continue;
                         const int r = strike(s, q, cellAt(line, pos), pointing);
-                        if (r < 0)
-                            return -1;
+                        if (r < 0) return -1;
                         changed += r;
                     }
                 if ((claiming & restOfBox) != 0)
                     for (const int other : {l1, l2})
                         for (int k = 0; k < 3; ++k) {
                             const int r = strike(s, q, cellAt(other, 3 * part + k), claiming);
-                            if (r < 0)
-                                return -1;
+                            if (r < 0) return -1;
                             changed += r;
                             seg[other][part] &= uint16_t(~claiming);
                         }
@@ -156,13 +146,10 @@ int lockedCandidates(State& s, Pending& q) {
 // Naked and hidden singles until neither finds anything, then locked candidates when asked for
 // (they prune the search but are more than the single-candidate steps that solveBySingles answers
 // for); false on a contradiction.
-template <bool WithLockedCandidates>
-bool propagate(State& s, Pending& q) {
+template <bool WithLockedCandidates> bool propagate(State& s, Pending& q) {
     for (;;) {
-        if (!drain(s, q))
-            return false;
-        if (s.filled == 81)
-            return true;
+        if (!drain(s, q)) return false;
+        if (s.filled == 81) return true;
         for (int u = 0; u < 27; ++u) {
             const uint8_t* unit = kT.units[u];
             uint16_t once = 0, twice = 0;
@@ -171,8 +158,7 @@ bool propagate(State& s, Pending& q) {
                 twice |= once & m;
                 once |= m;
             }
-            if ((once | s.placed[u]) != kAll)
-                return false;
+            if ((once | s.placed[u]) != kAll) return false;
             uint16_t hidden = once & uint16_t(~twice);
             while (hidden != 0) {
                 const uint16_t bit = hidden & uint16_t(-hidden);
@@ -190,13 +176,10 @@ bool propagate(State& s, Pending& q) {
             }
         }
         if (q.n == 0) {
-            if (!WithLockedCandidates)
-                return true;
+            if (!WithLockedCandidates) return true;
             const int lines = lockedCandidates(s, q);
-            if (lines < 0)
-                return false;
-            if (lines == 0)
-                return true;
+            if (lines < 0) return false;
+            if (lines == 0) return true;
         }
     }
 }
@@ -213,18 +196,15 @@ bool start(const Grid& puzzle, State& s, Pending& q) {
         if (puzzle[i] != 0) {
             // Singles among the givens may have filled this cell already.
             if (s.value[i] != 0) {
-                if (s.value[i] != puzzle[i])
-                    return false;
+                if (s.value[i] != puzzle[i]) return false;
                 continue;
             }
             const uint16_t bit = uint16_t(1u << (puzzle[i] - 1));
-            if ((s.cand[i] & bit) == 0)
-                return false;
+            if ((s.cand[i] & bit) == 0) return false;
             s.cand[i] = bit;
             q.push(i);
             // Drain at once so that a clashing given is seen before its peers are overwritten.
-            if (!drain(s, q))
-                return false;
+            if (!drain(s, q)) return false;
         }
     return true;
 }
@@ -235,8 +215,7 @@ struct Search {
     Grid* first;
 
     void run(State& s, Pending& q) {
-        if (!propagate<true>(s, q))
-            return;
+        if (!propagate<true>(s, q)) return;
         if (s.filled == 81) {
             if (found++ == 0 && first != nullptr)
                 for (int i = 0; i < 81; ++i)
@@ -269,11 +248,9 @@ struct Search {
 } // namespace
 
 bool parseLine(std::string_view line, Grid& grid) {
-    if (line.size() != 81)
-        return false;
+    if (line.size() != 81) return false;
     for (int i = 0; i < 81; ++i) {
-        if (line[i] < '0' || line[i] > '9')
-            return false;
+        if (line[i] < '0' || line[i] > '9') return false;
         grid[i] = uint8_t(line[i] - '0');
     }
     return true;
@@ -297,11 +274,9 @@ bool givensClash(const Grid& grid) {
     for (const auto& unit : kT.units) {
         unsigned seen = 0;
         for (const uint8_t c : unit) {
-            if (grid[c] == 0)
-                continue;
+            if (grid[c] == 0) continue;
             const unsigned bit = 1u << grid[c];
-            if ((seen & bit) != 0)
-                return true;
+            if ((seen & bit) != 0) return true;
             seen |= bit;
         }
     }
@@ -311,8 +286,7 @@ bool givensClash(const Grid& grid) {
 int countSolutions(const Grid& puzzle, int limit, Grid* firstSolution) {
     State s;
     Pending q;
-    if (limit <= 0 || !start(puzzle, s, q))
-        return 0;
+    if (limit <= 0 || !start(puzzle, s, q)) return 0;
     Search search{limit, 0, firstSolution};
     search.run(s, q);
     return search.found;

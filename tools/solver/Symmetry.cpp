@@ -58,8 +58,7 @@ uint64_t orientedFingerprint(const Grid& g) {
     };
     std::vector<Given> givens;
     for (int i = 0; i < 81; ++i)
-        if (g[i] != 0)
-            givens.push_back({i / 9, i % 9, g[i]});
+        if (g[i] != 0) givens.push_back({i / 9, i % 9, g[i]});
     const size_t n = givens.size();
     auto lineRel = [](int a, int b) { return a == b ? 0 : a / 3 == b / 3 ? 1 : 2; };
     std::vector<uint64_t> colour(n, 0), next(n), around;
@@ -67,10 +66,10 @@ uint64_t orientedFingerprint(const Grid& g) {
         for (size_t i = 0; i < n; ++i) {
             around.clear();
             for (size_t j = 0; j < n; ++j) {
-                if (j == i)
-                    continue;
-                const uint64_t rel = uint64_t(lineRel(givens[i].r, givens[j].r) * 6 + lineRel(givens[i].c, givens[j].c) * 2 +
-                                              (givens[i].d == givens[j].d ? 1 : 0));
+                if (j == i) continue;
+                const uint64_t rel =
+                    uint64_t(lineRel(givens[i].r, givens[j].r) * 6 + lineRel(givens[i].c, givens[j].c) * 2 +
+                             (givens[i].d == givens[j].d ? 1 : 0));
                 around.push_back(mix(colour[j] * 31 + rel));
             }
             std::sort(around.begin(), around.end());
@@ -93,10 +92,8 @@ bool sameUpToRelabel(const Grid& a, const Grid& b, const uint8_t* rowOf, const u
     for (int r = 0; r < 9; ++r)
         for (int c = 0; c < 9; ++c) {
             const uint8_t x = a[9 * rowOf[r] + colOf[c]], y = b[9 * r + c];
-            if ((x == 0) != (y == 0))
-                return false;
-            if (x == 0)
-                continue;
+            if ((x == 0) != (y == 0)) return false;
+            if (x == 0) continue;
             if (to[x] == 0 && from[y] == 0) {
                 to[x] = y;
                 from[y] = x;
@@ -115,26 +112,22 @@ bool isomorphicOriented(const Grid& a, const Grid& b) {
         for (int c = 0; c < 9; ++c) {
             rowCountA[r] += a[9 * r + c] != 0;
             rowCountB[r] += b[9 * r + c] != 0;
-            if (b[9 * r + c] != 0)
-                occB[c] |= uint16_t(1u << r);
+            if (b[9 * r + c] != 0) occB[c] |= uint16_t(1u << r);
         }
     for (const auto& rowOf : maps.map) {
         bool rowsFit = true;
         for (int r = 0; r < 9 && rowsFit; ++r)
             rowsFit = rowCountA[rowOf[r]] == rowCountB[r];
-        if (!rowsFit)
-            continue;
+        if (!rowsFit) continue;
         uint16_t occA[9] = {};
         for (int r = 0; r < 9; ++r)
             for (int c = 0; c < 9; ++c)
-                if (a[9 * rowOf[r] + c] != 0)
-                    occA[c] |= uint16_t(1u << r);
+                if (a[9 * rowOf[r] + c] != 0) occA[c] |= uint16_t(1u << r);
         for (const auto& colOf : maps.map) {
             bool colsFit = true;
             for (int c = 0; c < 9 && colsFit; ++c)
                 colsFit = occA[colOf[c]] == occB[c];
-            if (colsFit && sameUpToRelabel(a, b, rowOf, colOf))
-                return true;
+            if (colsFit && sameUpToRelabel(a, b, rowOf, colOf)) return true;
         }
     }
     return false;
@@ -156,8 +149,7 @@ uint64_t fingerprint(const Grid& grid) {
 }
 
 bool isIsomorphic(const Grid& a, const Grid& b) {
-    if (countGivens(a) != countGivens(b))
-        return false;
+    if (countGivens(a) != countGivens(b)) return false;
     return isomorphicOriented(a, b) || isomorphicOriented(transposed(a), b);
 }
 
