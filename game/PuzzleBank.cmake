@@ -1,8 +1,10 @@
 # Two roles in one file. Included from game/CMakeLists.txt it adds the compiled-in puzzle bank to
 # sorvika_game; run with `cmake -P` it turns the bank file into that C++ source, refusing any
-# file that is not 502 lines of 81 digits with LF line ends.
+# file that is not 502 lines of 81 digits, each ending in a line end.
 if(CMAKE_SCRIPT_MODE_FILE)
     file(READ "${BANK_TEXT}" text)
+    # A checkout that turned LF into CRLF still builds the same bank.
+    string(REPLACE "\r\n" "\n" text "${text}")
     string(LENGTH "${text}" size)
     if(NOT size EQUAL 41164)
         message(FATAL_ERROR "${BANK_TEXT}: ${size} bytes, expected 502 lines of 81 digits and LF (41164 bytes)")
