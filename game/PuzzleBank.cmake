@@ -20,15 +20,13 @@ if(CMAKE_SCRIPT_MODE_FILE)
         string(APPEND body "    \"${digits}\",\n")
         math(EXPR offset "${offset} + 82")
     endforeach()
-    file(WRITE "${BANK_SOURCE}.tmp"
+    file(WRITE "${BANK_SOURCE}"
         "// Generated from resources/puzzles.txt by game/PuzzleBank.cmake; edit the text file instead.\n"
         "#include \"game/PuzzleBank.h\"\n\n"
         "namespace game {\n\n"
         "extern const char kBankLines[kBankSize][82];\n"
         "const char kBankLines[kBankSize][82] = {\n${body}};\n\n"
         "} // namespace game\n")
-    file(COPY_FILE "${BANK_SOURCE}.tmp" "${BANK_SOURCE}" ONLY_IF_DIFFERENT)
-    file(REMOVE "${BANK_SOURCE}.tmp")
     return()
 endif()
 
