@@ -1,0 +1,124 @@
+#pragma once
+// A window under test and the player's hand: presses on the board at computed pixels.
+#include "../app/ScriptedDialogs.h"
+#include "app/TForm1.h"
+#include "game/ProfileCodec.h"
+#include "game/PuzzleBank.h"
+#include "tools/solver/Solver.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+namespace play {
+
+inline QByteArray bytesOf(const TProfile& p) {
+    const auto b = game::encodeProfile(p);
+    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+}
+
+struct Window {
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+
+    // A profile to start from; the default is a player who has played before (id drawn, level 1).
+    // dialogsOverride: boxes go there instead of to dialogs.
+    explicit Window(const TProfile& start = defaultProfile(), IDialogs* dialogsOverride = nullptr) {
+        QFile f(path());
+        f.open(QIODevice::WriteOnly);
+        f.write(bytesOf(start));
+        f.close();
+        TForm1::Options o;
+        o.profilePath = path();
+        o.profileFallbackDir = dir.filePath(QStringLiteral("fallback"));
+        o.dialogs = dialogsOverride ? dialogsOverride : &dialogs;
+        o.webView = false;
+        form = std::make_unique<TForm1>(o);
+    }
+    static TProfile defaultProfile() {
+        TProfile p;
+        p.UID = 4321;
+        return p;
+    }
+    QString path() const { return dir.filePath(QStringLiteral("data")); }
+    QByteArray fileBytes() const {
+        QFile f(path());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+    // The profile as the file holds it now.
+    TProfile saved() const {
+        const QByteArray b = fileBytes();
+        game::ProfileBytes bytes{};
+        if (b.size() != game::kProfileBytes)
+            qFatal("data file has %d bytes", int(b.size()));
+        std::copy(b.begin(), b.end(), bytes.begin());
+        return game::decodeProfile(bytes);
+    }
+    TForm1& operator*() const { return *form; }
+    TForm1* operator->() const { return form.get(); }
+};
+
+inline QPoint cellCentre(int col, int row) { return {40 + 50 * col + 25, 40 + 50 * row + 25}; }
+
+// The point of the picker cell for digit d when the picker's corner is at corner.
+inline QPoint pickerPoint(QPoint corner, int d) {
+    return corner + QPoint(40 * ((d - 1) % 3) + 20, 40 * ((d - 1) / 3) + 20);
+}
+
+inline void leftClick(TForm1& f, QPoint p, Qt::KeyboardModifiers mods = {}) {
+    QTest::mouseClick(f.Image1, Qt::LeftButton, mods, p);
+}
+inline void rightClick(TForm1& f, QPoint p, Qt::KeyboardModifiers mods = {}) {
+    QTest::mouseClick(f.Image1, Qt::RightButton, mods, p);
+}
+
+// Opens the picker on the cell's centre and picks d, as a player does.
+inline void pickDigit(TForm1& f, int col, int row, int d) {
+    const QPoint at = cellCentre(col, row);
+    leftClick(f, at);
+    leftClick(f, pickerPoint(at - QPoint(50, 50), d));
+}
+
+// The bank line whose ID status panel 2 shows; -1 when it shows something else.
+inline int shownId(const TForm1& f) {
+    const QString t = f.StatusBar1->panelText(2);
+    if (!t.startsWith(QLatin1String("ID:")))
+        return -1;
+    bool ok = false;
+    const int i = t.mid(3).toInt(&ok);
+    return ok ? i : -1;
+}
+
+// Solution of a puzzle line, as an 81-character line.
+inline std::string solutionOf(std::string_view line) {
+    solver::Grid g{}, s{};
+    if (!solver::parseLine(line, g) || solver::countSolutions(g, 2, &s) < 1)
+        qFatal("no solution");
+    return solver::toLine(s);
+}
+
+// Fills every empty cell with the solution's digit through the picker.
+inline void solveByMouse(TForm1& f, const std::string& solution) {
+    for (int i = 0; i < 81; ++i) {
+        const int col = i % 9, row = i / 9;
+        if (f.grid().Cells[col][row].Value == 0)
+            pickDigit(f, col, row, solution[size_t(i)] - '0');
+    }
+}
+
+// A valid solved grid with 5 in its top-left cell: rows are shifted copies of one band pattern.
+inline std::string patternSolution() {
+    std::string s(81, '0');
+    for (int i = 0; i < 81; ++i) {
+        const int c = i % 9, r = i / 9;
+        s[size_t(i)] = char('0' + (3 * (r % 3) + r / 3 + c + 4) % 9 + 1);
+    }
+    return s;
+}
+
+} // namespace play

@@ -1,0 +1,658 @@
+// Games played in the real window: mouse moves through the picker, the clock, the solve test with
+// streak, best time and level-up, the abandon question, and the hint button.
+#include "PlayKit.h"
+
+#include "game/PuzzleLoader.h"
+#include "online/CheckValues.h"
+
+#include <QDir>
+#include <QApplication>
+#include <QRegularExpression>
+
+using namespace play;
+
+namespace {
+
+const QString kCongrats = QStringLiteral("info:恭喜你!解题成功!!!");
+const QString kLevelUp = QStringLiteral("info:升级!");
+
+// Two givens only: (2, 0) = 3 and (4, 4) = 9, so the top-left cell has every candidate open but 3
+// and the bottom-right one has all nine.
+std::string sparsePuzzle() {
+    std::string s(81, '0');
+    s[2] = '3';
+    s[40] = '9';
+    return s;
+}
+
+// The pattern solution with only the top-left cell (its digit 5) left open.
+std::string oneHole() {
+    std::string s = patternSolution();
+    s[0] = '0';
+    return s;
+}
+
+struct Press {
+    char kind = 'L'; // L, R, M(iddle) button click; D double click; T toggle the candidates box
+    QPoint at;
+    Qt::KeyboardModifiers mods = {};
+};
+struct Op {
+    char kind = 'P'; // P place digit, S strike candidate, C clear and rebuild
+    int col = 0, row = 0, digit = 0;
+};
+
+void press(TForm1& f, const Press& p) {
+    switch (p.kind) {
+    case 'L':
+        QTest::mouseClick(f.Image1, Qt::LeftButton, p.mods, p.at);
+        break;
+    case 'R':
+        QTest::mouseClick(f.Image1, Qt::RightButton, p.mods, p.at);
+        break;
+    case 'M':
+        QTest::mouseClick(f.Image1, Qt::MiddleButton, p.mods, p.at);
+        break;
+    case 'D': // what the platform sends for a double click
+        QTest::mousePress(f.Image1, Qt::LeftButton, p.mods, p.at);
+        QTest::mouseRelease(f.Image1, Qt::LeftButton, p.mods, p.at);
+        QTest::mouseDClick(f.Image1, Qt::LeftButton, p.mods, p.at);
+        QTest::mouseRelease(f.Image1, Qt::LeftButton, p.mods, p.at);
+        break;
+    case 'T':
+        f.CheckBox1->click();
+        break;
+    }
+}
+
+// Every field of every cell, so that a test names the first cell that differs.
+void compareGrids(const TSD& actual, const TSD& expected) {
+    for (int x = 0; x < 9; ++x)
+        for (int y = 0; y < 9; ++y) {
+            const TCell& a = actual.Cells[x][y];
+            const TCell& e = expected.Cells[x][y];
+            QString diff;
+            if (a.Value != e.Value || a.Given != e.Given || a.Conflict != e.Conflict)
+                diff = QStringLiteral("value/given/conflict %1/%2/%3, expected %4/%5/%6")
+                           .arg(a.Value).arg(a.Given).arg(a.Conflict)
+                           .arg(e.Value).arg(e.Given).arg(e.Conflict);
+            for (int k = 1; k <= 9 && diff.isEmpty(); ++k)
+                if (a.Candidates[k] != e.Candidates[k])
+                    diff = QStringLiteral("slot %1 is %2, expected %3").arg(k).arg(a.Candidates[k]).arg(e.Candidates[k]);
+            if (!diff.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("cell (%1,%2): ").arg(x).arg(y) + diff));
+        }
+}
+
+// Passes every box on to the scripted answers and runs onError while an error box is "open".
+struct ErrorWatch final : IDialogs {
+    explicit ErrorWatch(ScriptedDialogs& inner) : inner(inner) {}
+    void information(QWidget* p, const QString& text) override { inner.information(p, text); }
+    bool confirmAbandon(QWidget* p) override { return inner.confirmAbandon(p); }
+    void error(QWidget* p, const QString& text) override {
+        inner.error(p, text);
+        if (onError)
+            onError();
+    }
+    int showModal(QDialog* d) override { return inner.showModal(d); }
+    ScriptedDialogs& inner;
+    std::function<void()> onError;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Press)
+Q_DECLARE_METATYPE(Op)
+
+class TstPlay : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    // Three games at level 1, each played to the end with the picker: streak, best time, check
+    // values and the level-up, in memory, in the file and in the window.
+    void threeGamesByMouseRaiseTheLevel() {
+        Window w;
+        TForm1& f = *w;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        const int ticks[] = {7, 7, 6}; // first best, equal (no new best), one less (new best)
+        for (int game = 0; game < 3; ++game) {
+            f.btnStart->click();
+            QVERIFY(f.Timer1->isActive());
+            const int id = shownId(f);
+            QVERIFY2(id >= 0 && id < 100, qPrintable(f.StatusBar1->panelText(2)));
+            const std::string line(game::bankLine(id));
+            QCOMPARE(f.grid().valuesLine(), line);
+            for (int t = 0; t < ticks[game]; ++t)
+                f.Timer1Timer();
+
+            // What the file holds while each notice is open.
+            QList<TProfile> atNotice;
+            w.dialogs.onInformation = [&] { atNotice << w.saved(); };
+            const std::string solution = solutionOf(line);
+            solveByMouse(f, solution);
+            w.dialogs.onInformation = nullptr;
+
+            QCOMPARE(f.grid().valuesLine(), solution);
+            QVERIFY(!f.Timer1->isActive());
+            QCOMPARE(f.grid().FindConflicts(), 0);
+            const TProfile p = w.saved();
+            QCOMPARE(p, f.profile());
+            if (game < 2) {
+                QCOMPARE(w.dialogs.take(), QStringList{kCongrats});
+                QCOMPARE(p.Streak, game + 1);
+                QCOMPARE(p.Level, 1);
+                QCOMPARE(p.MinTime, 7);
+                QCOMPARE(f.edMinTime->text(), QStringLiteral("7秒"));
+                QCOMPARE(f.StatusBar1->panelText(2), QStringLiteral("ID:%1").arg(id));
+            } else {
+                QCOMPARE(w.dialogs.take(), (QStringList{kCongrats, kLevelUp}));
+                QCOMPARE(p.Level, 2);
+                QCOMPARE(p.Streak, 0);
+                QCOMPARE(p.MinTime, 6);
+                QCOMPARE(f.edMinTime->text(), QStringLiteral("6秒"));
+                QCOMPARE(f.StatusBar1->panelText(2), QStringLiteral("中级"));
+                QCOMPARE(f.edLevel->text(), QStringLiteral("初入奇门"));
+                // The level-up came after the congratulation, with streak and best time saved.
+                QCOMPARE(atNotice.size(), 2);
+                QCOMPARE(atNotice[0].Level, 1);
+                QCOMPARE(atNotice[0].Streak, 3);
+                QCOMPARE(atNotice[0].MinTime, 6);
+                QCOMPARE(atNotice[1].Level, 2);
+                QCOMPARE(atNotice[1].Streak, 0);
+            }
+            if (game < 2) {
+                QCOMPARE(atNotice.size(), 1);
+                QCOMPARE(atNotice[0].Streak, game + 1);
+            }
+            // Check values follow the best time alone: computed for level 1 and kept by the level-up.
+            QCOMPARE(p.Abc1, online::checkValue1(1, p.MinTime));
+            QCOMPARE(p.Abc2, online::checkValue2(p.MinTime));
+        }
+        QVERIFY(online::checkValue1(2, 6) != online::checkValue1(1, 6));
+    }
+
+    void bestTime_data() {
+        QTest::addColumn<int>("minTime");
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<bool>("newBest");
+        QTest::newRow("first solve, however slow") << -1 << 3000 << true;
+        QTest::newRow("first solve in 0 s") << -1 << 0 << true;
+        QTest::newRow("equal time") << 30 << 30 << false;
+        QTest::newRow("one second less") << 30 << 29 << true;
+        QTest::newRow("one second more") << 30 << 31 << false;
+        QTest::newRow("0 s cannot be beaten") << 0 << 0 << false;
+    }
+
+    void bestTime() {
+        QFETCH(int, minTime);
+        QFETCH(int, ticks);
+        QFETCH(bool, newBest);
+        TProfile start = Window::defaultProfile();
+        start.MinTime = minTime;
+        start.Abc1 = 111;
+        start.Abc2 = 222;
+        Window w(start);
+        TForm1& f = *w;
+        f.btnStart->click();
+        for (int t = 0; t < ticks; ++t)
+            f.Timer1Timer();
+        solveByMouse(f, solutionOf(game::bankLine(shownId(f))));
+        QVERIFY(!f.Timer1->isActive());
+        const TProfile p = w.saved();
+        QCOMPARE(p.Streak, 1);
+        if (newBest) {
+            QCOMPARE(p.MinTime, ticks);
+            QCOMPARE(f.edMinTime->text(), QStringLiteral("%1秒").arg(ticks));
+            QCOMPARE(p.Abc1, online::checkValue1(1, ticks));
+            QCOMPARE(p.Abc2, online::checkValue2(ticks));
+        } else {
+            QCOMPARE(p.MinTime, minTime);
+            QCOMPARE(f.edMinTime->text(), QStringLiteral("%1秒").arg(minTime));
+            QCOMPARE(p.Abc1, 111);
+            QCOMPARE(p.Abc2, 222);
+        }
+    }
+
+    // Panel 1 counts ticks, the label shows the wall clock; a new game keeps both until its first tick.
+    void clockPanels() {
+        Window w;
+        TForm1& f = *w;
+        QCOMPARE(f.StatusBar1->panelText(2), QStringLiteral("初级"));
+        f.btnStart->click();
+        QVERIFY(shownId(f) >= 0); // the ID replaced the level's name
+        QCOMPARE(f.StatusBar1->panelText(1), QString());
+        for (int t = 1; t <= 3; ++t) {
+            f.Timer1Timer();
+            QCOMPARE(f.StatusBar1->panelText(1), QString::number(t));
+            QCOMPARE(f.elapsed(), t);
+        }
+        const QString clock = f.lblTime->text();
+        QVERIFY2(QRegularExpression(QStringLiteral("^00:0\\d:\\d\\d$")).match(clock).hasMatch(), qPrintable(clock));
+        solveByMouse(f, solutionOf(game::bankLine(shownId(f))));
+        w.dialogs.take();
+        f.btnStart->click(); // idle: no question, streak kept
+        QVERIFY(w.dialogs.shown.isEmpty());
+        QCOMPARE(w.saved().Streak, 1);
+        QCOMPARE(f.StatusBar1->panelText(1), QStringLiteral("3"));
+        QCOMPARE(f.lblTime->text(), clock);
+        QCOMPARE(f.elapsed(), 0);
+        f.Timer1Timer();
+        QCOMPARE(f.StatusBar1->panelText(1), QStringLiteral("1"));
+    }
+
+    void abandonCancelKeepsTheGame() {
+        TProfile start = Window::defaultProfile();
+        start.Streak = 1;
+        Window w(start);
+        TForm1& f = *w;
+        f.btnStart->click();
+        const int id = shownId(f);
+        const std::string solution = solutionOf(game::bankLine(id));
+        const int hole = int(f.grid().valuesLine().find('0'));
+        pickDigit(f, hole % 9, hole / 9, solution[size_t(hole)] - '0');
+        const std::string before = f.grid().valuesLine();
+        for (int t = 0; t < 3; ++t)
+            f.Timer1Timer();
+
+        w.dialogs.abandonAnswers = {false};
+        f.btnStart->click();
+        QCOMPARE(w.dialogs.take(), QStringList{QStringLiteral("abandon:Cancel")});
+        QVERIFY(f.Timer1->isActive());
+        QCOMPARE(shownId(f), id);
+        QCOMPARE(f.grid().valuesLine(), before);
+        QCOMPARE(w.saved().Streak, 1);
+        QCOMPARE(f.elapsed(), 3);
+        f.Timer1Timer();
+        QCOMPARE(f.elapsed(), 4);
+        QCOMPARE(f.StatusBar1->panelText(1), QStringLiteral("4"));
+        // And the game can still be played to its end.
+        solveByMouse(f, solution);
+        QCOMPARE(w.saved().Streak, 2);
+    }
+
+    void abandonOkResetsTheStreak() {
+        TProfile start = Window::defaultProfile();
+        start.Streak = 2;
+        Window w(start);
+        TForm1& f = *w;
+        f.btnStart->click();
+        f.Timer1Timer();
+
+        f.btnStart->click();
+        QCOMPARE(w.dialogs.take(), QStringList{QStringLiteral("abandon:OK")});
+        QCOMPARE(w.saved().Streak, 0);
+        const int id = shownId(f);
+        QVERIFY(id >= 0 && id < 100);
+        QCOMPARE(f.grid().valuesLine(), std::string(game::bankLine(id)));
+        QVERIFY(f.Timer1->isActive());
+        QCOMPARE(f.elapsed(), 0);
+    }
+
+    // The save of the reset streak comes before the new ID: a save that fails is reported while
+    // panel 2 still shows the abandoned puzzle's ID.
+    void abandonSavesBeforeTheNewIdShows() {
+        TProfile start = Window::defaultProfile();
+        start.Streak = 1;
+        ScriptedDialogs answers;
+        ErrorWatch watch(answers);
+        Window w(start, &watch);
+        TForm1& f = *w;
+        f.btnStart->click();
+        const QString firstId = f.StatusBar1->panelText(2);
+        QVERIFY(QFile::remove(w.path()));
+        QVERIFY(QDir().mkdir(w.path())); // the next save cannot replace a folder
+        QStringList seen;
+        watch.onError = [&] { seen << QStringLiteral("%1 streak %2").arg(f.StatusBar1->panelText(2)).arg(f.profile().Streak); };
+        f.btnStart->click();
+        QCOMPARE(seen, QStringList{firstId + QStringLiteral(" streak 0")});
+        QCOMPARE(answers.shown.size(), 2);
+        QCOMPARE(answers.shown[0], QStringLiteral("abandon:OK"));
+        QVERIFY(answers.shown[1].startsWith(QLatin1String("error:")));
+        QVERIFY(shownId(f) >= 0);
+        QVERIFY(f.Timer1->isActive());
+    }
+
+    // Closing asks only while a game runs; OK abandons it like the start button does.
+    void closing_data() {
+        QTest::addColumn<QString>("state"); // idle, running, solved
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("streak");
+        QTest::newRow("idle at start") << "idle" << true << true << QStringList{} << 1;
+        QTest::newRow("idle after a solve") << "solved" << true << true << QStringList{} << 2;
+        QTest::newRow("running, Cancel") << "running" << false << false << QStringList{"abandon:Cancel"} << 1;
+        QTest::newRow("running, OK") << "running" << true << true << QStringList{"abandon:OK"} << 0;
+    }
+
+    void closing() {
+        QFETCH(QString, state);
+        QFETCH(bool, answer);
+        QFETCH(bool, closes);
+        QFETCH(QStringList, shown);
+        QFETCH(int, streak);
+        TProfile start = Window::defaultProfile();
+        start.Streak = 1;
+        Window w(start);
+        TForm1& f = *w;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        if (state != QLatin1String("idle"))
+            f.btnStart->click();
+        if (state == QLatin1String("solved")) {
+            solveByMouse(f, solutionOf(game::bankLine(shownId(f))));
+            w.dialogs.take();
+        }
+        const QByteArray fileBefore = w.fileBytes();
+        w.dialogs.abandonAnswers = {answer};
+        QCOMPARE(f.close(), closes);
+        QCOMPARE(w.dialogs.take(), shown);
+        QCOMPARE(f.isVisible(), !closes);
+        QCOMPARE(w.saved().Streak, streak);
+        if (shown.isEmpty())
+            QCOMPARE(w.fileBytes(), fileBefore); // closing idle writes nothing
+        if (!closes) {
+            QVERIFY(f.Timer1->isActive());
+            pickDigit(f, 0, 0, 1); // the game goes on
+        }
+    }
+
+    // The solve test belongs to a running game: repaints of a solved board count nothing again.
+    void candidateBoxOnASolvedBoardCountsNothing() {
+        TProfile start = Window::defaultProfile();
+        start.Streak = 1;
+        Window w(start);
+        TForm1& f = *w;
+        f.btnStart->click();
+        solveByMouse(f, solutionOf(game::bankLine(shownId(f))));
+        QCOMPARE(w.dialogs.take(), QStringList{kCongrats});
+        const QByteArray file = w.fileBytes();
+        for (int i = 0; i < 4; ++i)
+            f.CheckBox1->click();
+        QVERIFY(w.dialogs.shown.isEmpty());
+        QCOMPARE(w.fileBytes(), file);
+        QCOMPARE(f.profile().Streak, 2);
+        QCOMPARE(f.profile().Level, 1);
+    }
+
+    // ---- The picker and the candidates, as presses and the grid changes they make. ----
+
+    void presses_data() {
+        QTest::addColumn<QList<Press>>("presses");
+        QTest::addColumn<QList<Op>>("ops");
+        QTest::addColumn<bool>("pickerOpen");
+        auto L = [](int x, int y, Qt::KeyboardModifiers m = {}) { return Press{'L', {x, y}, m}; };
+        auto R = [](int x, int y) { return Press{'R', {x, y}}; };
+        auto M = [](int x, int y) { return Press{'M', {x, y}}; };
+        auto D = [](int x, int y) { return Press{'D', {x, y}}; };
+        const Press T{'T', {}};
+        auto P = [](int c, int r, int d) { return Op{'P', c, r, d}; };
+        auto S = [](int c, int r, int d) { return Op{'S', c, r, d}; };
+        auto C = [](int c, int r) { return Op{'C', c, r, 0}; };
+        using PL = QList<Press>;
+        using OL = QList<Op>;
+        // A press at (65, 65) is cell (0, 0) and puts the picker's corner at (15, 15).
+        QTest::newRow("picker corner picks 1") << PL{L(65, 65), L(15, 15)} << OL{P(0, 0, 1)} << false;
+        QTest::newRow("picker middle picks 5") << PL{L(65, 65), L(75, 75)} << OL{P(0, 0, 5)} << false;
+        QTest::newRow("picker far corner picks 9") << PL{L(65, 65), L(134, 134)} << OL{P(0, 0, 9)} << false;
+        QTest::newRow("Left + 120 is outside") << PL{L(65, 65), L(135, 75)} << OL{} << true;
+        QTest::newRow("Top + 120 is outside") << PL{L(65, 65), L(75, 135)} << OL{} << true;
+        QTest::newRow("outside the board, picker open") << PL{L(65, 65), L(500, 520)} << OL{} << true;
+        QTest::newRow("X = 490 is off the board") << PL{L(490, 65)} << OL{} << false;
+        QTest::newRow("Y = 490 is off the board") << PL{L(65, 490)} << OL{} << false;
+        QTest::newRow("X = 39 is off the board") << PL{L(39, 65)} << OL{} << false;
+        // (40, 40) puts the corner at (-10, -10): the image's own corner is in the digit-1 cell.
+        // (0, 0) cannot be sent: the test library takes a null point for the widget's centre.
+        QTest::newRow("hanging off top-left, 1 at the image corner") << PL{L(40, 40), L(1, 1)} << OL{P(0, 0, 1)} << false;
+        QTest::newRow("hanging off top-left, 9") << PL{L(40, 40), L(109, 109)} << OL{P(0, 0, 9)} << false;
+        QTest::newRow("hanging off top-left, its edge") << PL{L(40, 40), L(110, 60)} << OL{} << true;
+        // (489, 489) is cell (8, 8); the corner (439, 439) leaves 22 columns and 2 rows off the image.
+        QTest::newRow("hanging off bottom-right, 1") << PL{L(489, 489), L(439, 439)} << OL{P(8, 8, 1)} << false;
+        QTest::newRow("hanging off bottom-right, 9 at the last pixel") << PL{L(489, 489), L(536, 556)} << OL{P(8, 8, 9)} << false;
+        QTest::newRow("double click places 5") << PL{D(65, 65)} << OL{P(0, 0, 5)} << false;
+        QTest::newRow("modifiers count like any press") << PL{L(65, 65, Qt::ShiftModifier), L(75, 75, Qt::ControlModifier)} << OL{P(0, 0, 5)} << false;
+        QTest::newRow("middle button does nothing") << PL{M(65, 65)} << OL{} << false;
+        QTest::newRow("middle button picks nothing") << PL{L(65, 65), M(75, 75)} << OL{} << true;
+        QTest::newRow("left on a given opens nothing") << PL{L(165, 65)} << OL{} << false;
+        QTest::newRow("left on a player's digit: the pick replaces it")
+            << PL{L(65, 65), L(15, 15), L(65, 65), L(134, 134)} << OL{P(0, 0, 1), P(0, 0, 9)} << false;
+        QTest::newRow("right on another free cell only closes") << PL{L(65, 65), R(465, 465)} << OL{} << false;
+        QTest::newRow("right closing the picker strikes nothing") << PL{T, L(65, 65), R(65, 65)} << OL{} << false;
+        QTest::newRow("right on a given leaves it open") << PL{L(65, 65), R(165, 65)} << OL{} << true;
+        QTest::newRow("right off the board leaves it open") << PL{L(65, 65), R(500, 500)} << OL{} << true;
+        QTest::newRow("right on a player's digit, candidates hidden")
+            << PL{L(65, 65), L(15, 15), T, R(440, 440), T, R(65, 65)} << OL{P(0, 0, 1), S(8, 8, 1), C(0, 0)} << false;
+        QTest::newRow("right on an empty cell, candidates hidden") << PL{R(65, 65)} << OL{} << false;
+        QTest::newRow("right on a given, candidates shown") << PL{T, R(165, 65)} << OL{} << false;
+        QTest::newRow("strike dx 0, dy 0 -> 1") << PL{T, R(40, 40)} << OL{S(0, 0, 1)} << false;
+        QTest::newRow("strike dx 22, dy 18 -> 1") << PL{T, R(62, 58)} << OL{S(0, 0, 1)} << false;
+        QTest::newRow("strike dx 23, dy 19 -> 5") << PL{T, R(63, 59)} << OL{S(0, 0, 5)} << false;
+        QTest::newRow("strike dx 25, dy 25 -> 5") << PL{T, R(65, 65)} << OL{S(0, 0, 5)} << false;
+        QTest::newRow("strike dx 49, dy 48 -> 9") << PL{T, R(89, 88)} << OL{S(0, 0, 9)} << false;
+        QTest::newRow("strike dx 49, dy 49 -> 9") << PL{T, R(89, 89)} << OL{S(0, 0, 9)} << false;
+        QTest::newRow("strike dx 0, dy 49 -> 7") << PL{T, R(40, 89)} << OL{S(0, 0, 7)} << false;
+        QTest::newRow("strike dx 25, dy 49 -> 8") << PL{T, R(65, 89)} << OL{S(0, 0, 8)} << false;
+        QTest::newRow("strike in the last cell") << PL{T, R(489, 489)} << OL{S(8, 8, 9)} << false;
+        QTest::newRow("strike twice") << PL{T, R(65, 65), R(65, 65)} << OL{S(0, 0, 5)} << false;
+        QTest::newRow("strike a slot the given struck") << PL{T, R(80, 45)} << OL{} << false;
+        QTest::newRow("right on a player's digit, candidates shown")
+            << PL{L(65, 65), L(15, 15), T, R(65, 65)} << OL{P(0, 0, 1), C(0, 0), S(0, 0, 5)} << false;
+        // The repaint painted over the picker and closed it: the next press opens a new one on
+        // cell (7, 7) instead of placing 1 into (8, 8).
+        QTest::newRow("repaint closes the picker") << PL{L(465, 465), T, L(420, 420)} << OL{} << true;
+        QTest::newRow("clash marks follow the picks")
+            << PL{L(65, 65), L(15, 15), L(465, 65), L(415, 15)} << OL{P(0, 0, 1), P(8, 0, 1)} << false;
+    }
+
+    void presses() {
+        QFETCH(QList<Press>, presses);
+        QFETCH(QList<Op>, ops);
+        QFETCH(bool, pickerOpen);
+        Window w;
+        TForm1& f = *w;
+        const std::string puzzle = sparsePuzzle();
+        f.LoadPuzzle(QString::fromStdString(puzzle));
+        QVERIFY(f.Timer1->isActive());
+        for (const Press& p : presses)
+            press(f, p);
+        QCOMPARE(f.pickerOpen(), pickerOpen);
+
+        TSD expected;
+        game::loadGivens(expected, puzzle);
+        for (const Op& op : ops) {
+            if (op.kind == 'P') {
+                expected.PlaceDigit(op.col, op.row, op.digit);
+            } else if (op.kind == 'S') {
+                expected.RemoveCandidate(op.col, op.row, op.digit);
+            } else {
+                expected.Cells[op.col][op.row].Value = 0;
+                expected.RebuildCandidates();
+            }
+        }
+        expected.FindConflicts();
+        compareGrids(f.grid(), expected);
+        QVERIFY(w.dialogs.shown.isEmpty());
+    }
+
+    // The picker's pixels: shown where it lies on the image, and the board put back when it closes.
+    void pickerPixels_data() {
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("middle of the board") << QPoint(215, 265);
+        QTest::newRow("first cell, hanging off top-left") << QPoint(40, 40);
+        QTest::newRow("last cell, hanging off bottom-right") << QPoint(489, 489);
+    }
+
+    void pickerPixels() {
+        QFETCH(QPoint, at);
+        Window w;
+        TForm1& f = *w;
+        f.LoadPuzzle(QString::fromStdString(sparsePuzzle()));
+        f.CheckBox1->click(); // candidates make the covered pixels worth restoring
+        const QImage before = f.Image1->surface().copy();
+        leftClick(f, at);
+        QVERIFY(f.pickerOpen());
+        const QPoint corner = at - QPoint(50, 50);
+        QCOMPARE(f.pickerCorner(), corner);
+        const QImage& now = f.Image1->surface();
+        const QImage& picker = f.Image2->surface();
+        const QRect square(corner, QSize(120, 120));
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x) {
+                const QRgb want = square.contains(x, y) ? picker.pixel(x - corner.x(), y - corner.y()) : before.pixel(x, y);
+                if (now.pixel(x, y) != want)
+                    QFAIL(qPrintable(QStringLiteral("pixel (%1,%2)").arg(x).arg(y)));
+            }
+        rightClick(f, cellCentre(6, 2));
+        QVERIFY(!f.pickerOpen());
+        QVERIFY(f.Image1->surface() == before);
+    }
+
+    // A press that changes nothing must not repaint either: a mark scribbled on the surface stays.
+    void pressesThatChangeNothingRepaintNothing_data() {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("before the first game") << "idle";
+        QTest::newRow("after a solve") << "solved";
+        QTest::newRow("right on an empty cell, candidates hidden") << "running";
+    }
+
+    void pressesThatChangeNothingRepaintNothing() {
+        QFETCH(QString, state);
+        Window w;
+        TForm1& f = *w;
+        if (state == QLatin1String("running")) {
+            f.LoadPuzzle(QString::fromStdString(sparsePuzzle()));
+        } else if (state == QLatin1String("solved")) {
+            f.LoadPuzzle(QString::fromStdString(oneHole()));
+            pickDigit(f, 0, 0, 5);
+            QVERIFY(!f.Timer1->isActive());
+            QCOMPARE(w.dialogs.take(), QStringList{kCongrats});
+        }
+        if (state != QLatin1String("running"))
+            f.CheckBox1->click(); // candidates shown, so that a right press could strike
+        const TSD grid = f.grid();
+        f.Image1->surface().setPixel(300, 300, qRgb(1, 2, 3));
+        const QImage before = f.Image1->surface().copy();
+        if (state == QLatin1String("running")) {
+            rightClick(f, cellCentre(0, 0));
+        } else {
+            for (const QPoint p : {cellCentre(0, 0), QPoint(40, 40), QPoint(89, 89), cellCentre(4, 4)}) {
+                leftClick(f, p);
+                leftClick(f, p - QPoint(30, 30));
+                rightClick(f, p);
+                press(f, Press{'D', p});
+            }
+        }
+        QVERIFY(f.Image1->surface() == before);
+        compareGrids(f.grid(), grid);
+        QVERIFY(!f.pickerOpen());
+        QVERIFY(w.dialogs.shown.isEmpty());
+    }
+
+    // ---- The hint button. ----
+
+    void hintMessageComesBeforeTheDigit() {
+        Window w;
+        TForm1& f = *w;
+        f.LoadPuzzle(QString::fromStdString(oneHole()));
+        QVERIFY(f.Timer2->isActive());
+        QVERIFY(!f.BtnAuto2->isEnabled());
+        f.Timer2Timer();
+        QVERIFY(!f.Timer2->isActive());
+        QVERIFY(f.BtnAuto2->isEnabled());
+
+        QList<int> cornerWhileShown;
+        w.dialogs.onInformation = [&] { cornerWhileShown << f.grid().Cells[0][0].Value; };
+        QTest::mouseClick(f.BtnAuto2, Qt::LeftButton);
+        QCOMPARE(w.dialogs.take(), (QStringList{QStringLiteral("info:在(A,1)的九宫区, 5可以确定!"), kCongrats}));
+        QCOMPARE(cornerWhileShown, (QList<int>{0, 5})); // placed only once the message was closed
+        QCOMPARE(f.grid().valuesLine(), patternSolution());
+        QVERIFY(!f.Timer1->isActive()); // the hint filled the last cell: the game is over
+        QCOMPARE(w.saved().Streak, 1);
+        QVERIFY(f.Timer2->isActive()); // re-armed after the hint
+        f.Timer2Timer();
+        QVERIFY(f.BtnAuto2->isEnabled());
+    }
+
+    void hintFindsNothing() {
+        Window w;
+        TForm1& f = *w;
+        f.LoadPuzzle(QString(81, QLatin1Char('0'))); // every slot open: no single anywhere
+        f.Timer2Timer();
+        const TSD grid = f.grid();
+        const QImage board = f.Image1->surface().copy();
+        QTest::mouseClick(f.BtnAuto2, Qt::LeftButton);
+        QVERIFY(w.dialogs.shown.isEmpty());
+        compareGrids(f.grid(), grid);
+        QVERIFY(f.Image1->surface() == board);
+        QVERIFY(!f.Timer2->isActive());
+    }
+
+    // Slots struck by hand count: eight strikes of 1 in the top-left box leave a hidden single.
+    void hintFollowsHandStruckSlots() {
+        Window w;
+        TForm1& f = *w;
+        f.LoadPuzzle(QString(81, QLatin1Char('0')));
+        f.CheckBox1->click();
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r)
+                if (c != 2 || r != 2)
+                    rightClick(f, QPoint(40 + 50 * c + 5, 40 + 50 * r + 5));
+        f.Timer2Timer();
+        QTest::mouseClick(f.BtnAuto2, Qt::LeftButton);
+        QCOMPARE(w.dialogs.take(), QStringList{QStringLiteral("info:在(C,3)的九宫区, 1可以确定!")});
+        QCOMPARE(f.grid().Cells[2][2].Value, 1);
+    }
+
+    void timer2ArmedAtLevelsOneAndTwo_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("armed");
+        for (int level = 1; level <= 5; ++level)
+            QTest::addRow("level %d", level) << level << (level <= 2);
+    }
+
+    void timer2ArmedAtLevelsOneAndTwo() {
+        QFETCH(int, level);
+        QFETCH(bool, armed);
+        TProfile start = Window::defaultProfile();
+        start.Level = level;
+        Window w(start);
+        TForm1& f = *w;
+        f.btnStart->click();
+        QCOMPARE(f.Timer2->isActive(), armed);
+        QVERIFY(!f.BtnAuto2->isEnabled()); // only the timer's tick enables it
+        const int id = shownId(f);
+        QVERIFY(id >= 100 * (level - 1) && id < 100 * level);
+    }
+
+    // Enabled once at level 2, the button stays enabled at level 3, where loading stops Timer2.
+    void hintButtonStaysEnabledAfterLevelUp() {
+        TProfile start = Window::defaultProfile();
+        start.Level = 2;
+        Window w(start);
+        TForm1& f = *w;
+        for (int game = 0; game < 3; ++game) {
+            f.btnStart->click();
+            if (game == 0) {
+                QVERIFY(f.Timer2->isActive());
+                f.Timer2Timer();
+            }
+            solveByMouse(f, solutionOf(game::bankLine(shownId(f))));
+        }
+        QCOMPARE(w.dialogs.take().last(), kLevelUp);
+        QCOMPARE(f.profile().Level, 3);
+        QCOMPARE(f.edLevel->text(), QStringLiteral("3奇门九数"));
+        f.btnStart->click();
+        QVERIFY(!f.Timer2->isActive());
+        QVERIFY(f.BtnAuto2->isEnabled());
+        f.LoadPuzzle(QString::fromStdString(oneHole()));
+        QVERIFY(!f.Timer2->isActive());
+        QTest::mouseClick(f.BtnAuto2, Qt::LeftButton);
+        QCOMPARE(w.dialogs.take().first(), QStringLiteral("info:在(A,1)的九宫区, 5可以确定!"));
+        QVERIFY(f.Timer2->isActive());
+    }
+};
+
+QTEST_MAIN(TstPlay)
+#include "tst_play.moc"
