@@ -37,6 +37,8 @@ QLabel* addLabel(QWidget* parent, const char* name, QPoint at, const QString& te
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, colour);
     l->setPalette(p);
+    // On the button-face background a label would otherwise draw in the button-text colour.
+    l->setForegroundRole(QPalette::WindowText);
     l->move(at);
     if (wordWrap) {
         // At its designed 96 pixels the credit would wrap onto the URL row below; it takes the

@@ -130,10 +130,25 @@ void TestAbout::textsAndColours() {
     QFETCH(QString, text);
     QFETCH(QColor, colour);
     QFETCH(bool, underline);
+    const QColor black(0, 0, 0), green(0, 128, 0), blue(0, 0, 255);
     auto* l = box->findChild<QLabel*>(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(l);
     QCOMPARE(l->text(), text);
-    QCOMPARE(l->palette().color(QPalette::WindowText), colour);
+    // The colour the text is drawn in, read from the label's pixels: the pixel that differs most
+    // from the background is nearer to this colour than to the other two ink colours.
+    const QImage drawn = l->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor bg = box->palette().color(QPalette::Button);
+    auto dist = [](QColor a, QColor b) {
+        return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+    };
+    QColor ink = bg;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (dist(drawn.pixelColor(x, y), bg) > dist(ink, bg))
+                ink = drawn.pixelColor(x, y);
+    for (const QColor& other : {black, green, blue})
+        if (other != colour)
+            QVERIFY2(dist(ink, colour) < dist(ink, other), qPrintable(ink.name() + " drawn, not " + colour.name()));
     QCOMPARE(l->font().underline(), underline);
     QCOMPARE(l->font().family(), QStringLiteral("宋体"));
     QCOMPARE(l->font().pixelSize(), 12);
