@@ -69,7 +69,10 @@ BoardPainter::BoardPainter(QImage background, QImage streakMark, Palette palette
     : palette_(std::move(palette)), staticLayer_(makeStaticLayer(background, palette_)),
       pickerPicture_(makePickerPicture(palette_)),
       streakMark_(streakMark.convertToFormat(QImage::Format_RGB32)),
-      digits_(boardFontForCellHeight(kDigitHeight)), candidates_(boardFontForCellHeight(kCandidateHeight)) {}
+      digits_(boardFontForCellHeight(kDigitHeight)), candidates_(boardFontForCellHeight(kCandidateHeight)),
+      entryTint_(digits_.tint(palette_.entry.rgb())), givenTint_(digits_.tint(palette_.given.rgb())),
+      conflictTint_(digits_.tint(palette_.conflict.rgb())),
+      candidateTint_(candidates_.tint(palette_.candidate.rgb())) {}
 
 void BoardPainter::DrawBoard(QImage& surface, QImage& picker, int32_t streak) const {
     if (surface.isNull()) {
@@ -87,36 +90,45 @@ void BoardPainter::DrawBoard(QImage& surface, QImage& picker, int32_t streak) co
     DrawStreakMarks(surface, streak);
 }
 
-void BoardPainter::digitAt(const PixelView& view, int col, int row, int digit, QRgb colour) const {
+void BoardPainter::digitAt(const PixelView& view, int col, int row, int digit, QRgb colour,
+                           const DigitGlyphs::Tint* tint) const {
     if (digit < 1 || digit > 9) return;
     blendTile(view, kBoardLeft + col * kCellSize + kDigitDX, kBoardTop + row * kCellSize + kDigitDY,
-              digits_[digit], colour);
+              digits_[digit], colour, tint ? &(*tint)[static_cast<size_t>(digit)] : nullptr);
 }
 
-void BoardPainter::candidateAt(const PixelView& view, int col, int row, int digit, QRgb colour) const {
+void BoardPainter::candidateAt(const PixelView& view, int col, int row, int digit, QRgb colour,
+                               const DigitGlyphs::Tint* tint) const {
     if (digit < 1 || digit > 9) return;
     const int x = kBoardLeft + col * kCellSize + kCandidatePitch * ((digit - 1) % 3) + kCandidateDX;
     const int y = kBoardTop + row * kCellSize + kCandidatePitch * ((digit - 1) / 3) + kCandidateDY;
-    blendTile(view, x, y, candidates_[digit], colour);
+    blendTile(view, x, y, candidates_[digit], colour, tint ? &(*tint)[static_cast<size_t>(digit)] : nullptr);
 }
 
 void BoardPainter::candidatesAt(const PixelView& view, const TSD& grid, int col, int row) const {
     const TCell& cell = grid.Cells[col][row];
     const QRgb colour = palette_.candidate.rgb();
     for (int k = 1; k <= 9; ++k) {
-        if (cell.Candidates[k] != 0) candidateAt(view, col, row, k, colour);
+        if (cell.Candidates[k] != 0) candidateAt(view, col, row, k, colour, &candidateTint_);
     }
 }
 
 void BoardPainter::DrawDigit(QImage& surface, int col, int row, int digit, QColor colour) const {
     if (digit < 1 || digit > 9) return; // leaves the surface untouched, not even converted
     ensure32Bit(surface);
-    digitAt(PixelView(surface), col, row, digit, colour.rgb());
+    const QRgb rgb = colour.rgb();
+    const DigitGlyphs::Tint* tint = rgb == palette_.entry.rgb()      ? &entryTint_
+                                    : rgb == palette_.given.rgb()    ? &givenTint_
+                                    : rgb == palette_.conflict.rgb() ? &conflictTint_
+                                                                     : nullptr;
+    digitAt(PixelView(surface), col, row, digit, rgb, tint);
 }
 
 void BoardPainter::DrawCandidate(QImage& surface, int col, int row, int digit, QColor colour) const {
     ensure32Bit(surface);
-    candidateAt(PixelView(surface), col, row, digit, colour.rgb());
+    const QRgb rgb = colour.rgb();
+    candidateAt(PixelView(surface), col, row, digit, rgb,
+                rgb == palette_.candidate.rgb() ? &candidateTint_ : nullptr);
 }
 
 void BoardPainter::DrawCandidates(QImage& surface, const TSD& grid, int col, int row) const {
@@ -134,7 +146,7 @@ void BoardPainter::PaintCells(QImage& surface, const TSD& grid, bool showCandida
         for (int row = 0; row < 9; ++row) {
             const TCell& cell = grid.Cells[col][row];
             if (cell.Value > 0)
-                digitAt(view, col, row, cell.Value, entry);
+                digitAt(view, col, row, cell.Value, entry, &entryTint_);
             else if (showCandidates)
                 candidatesAt(view, grid, col, row);
         }
@@ -142,13 +154,13 @@ void BoardPainter::PaintCells(QImage& surface, const TSD& grid, bool showCandida
     for (int col = 0; col < 9; ++col) {
         for (int row = 0; row < 9; ++row) {
             const TCell& cell = grid.Cells[col][row];
-            if (cell.Given > 0) digitAt(view, col, row, cell.Value, given);
+            if (cell.Given > 0) digitAt(view, col, row, cell.Value, given, &givenTint_);
         }
     }
     for (int col = 0; col < 9; ++col) {
         for (int row = 0; row < 9; ++row) {
             const TCell& cell = grid.Cells[col][row];
-            if (cell.Conflict > 0) digitAt(view, col, row, cell.Value, conflict);
+            if (cell.Conflict > 0) digitAt(view, col, row, cell.Value, conflict, &conflictTint_);
         }
     }
 }

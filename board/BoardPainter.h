@@ -48,8 +48,10 @@ public:
     const QImage& pickerPicture() const { return pickerPicture_; }
 
 private:
-    void digitAt(const PixelView& view, int col, int row, int digit, QRgb colour) const;
-    void candidateAt(const PixelView& view, int col, int row, int digit, QRgb colour) const;
+    void digitAt(const PixelView& view, int col, int row, int digit, QRgb colour,
+                 const DigitGlyphs::Tint* tint = nullptr) const;
+    void candidateAt(const PixelView& view, int col, int row, int digit, QRgb colour,
+                     const DigitGlyphs::Tint* tint = nullptr) const;
     void candidatesAt(const PixelView& view, const TSD& grid, int col, int row) const;
 
     Palette palette_;
@@ -58,6 +60,10 @@ private:
     QImage streakMark_;
     DigitGlyphs digits_;
     DigitGlyphs candidates_;
+    DigitGlyphs::Tint entryTint_;
+    DigitGlyphs::Tint givenTint_;
+    DigitGlyphs::Tint conflictTint_;
+    DigitGlyphs::Tint candidateTint_;
 };
 
 } // namespace board

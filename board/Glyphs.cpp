@@ -83,6 +83,16 @@ CoverageTile renderTile(const QString& text, const QFont& font) {
         for (int x = x0; x <= x1; ++x)
             tile.coverage.push_back(static_cast<uint8_t>(qGreen(line[x])));
     }
+    for (int y = 0; y < tile.height; ++y) {
+        for (int x = 0; x < tile.width; ++x) {
+            const uint32_t a = tile.coverage[static_cast<size_t>(y * tile.width + x)];
+            const CoverageTile::Ink ink{static_cast<uint16_t>(x), static_cast<uint16_t>(y), a};
+            if (a == 255)
+                tile.solid.push_back(ink);
+            else if (a != 0)
+                tile.partial.push_back(ink);
+        }
+    }
     return tile;
 }
 
@@ -96,7 +106,8 @@ PixelView::PixelView(QImage& surface) {
     height = surface.height();
 }
 
-void blendTile(const PixelView& surface, int x, int y, const CoverageTile& tile, QRgb colour) {
+void blendTile(const PixelView& surface, int x, int y, const CoverageTile& tile, QRgb colour,
+               const std::vector<uint32_t>* tinted) {
     const int ox = x + tile.left;
     const int oy = y + tile.top;
     const int fromX = std::max(0, -ox);
@@ -105,6 +116,24 @@ void blendTile(const PixelView& surface, int x, int y, const CoverageTile& tile,
     const int toY = std::min(tile.height, surface.height - oy);
     if (fromX >= toX || fromY >= toY) return;
     const uint32_t c = colour | 0xff000000u;
+    if (fromX == 0 && fromY == 0 && toX == tile.width && toY == tile.height) {
+        uint32_t* origin = surface.bits + oy * surface.stride + ox;
+        for (const CoverageTile::Ink& ink : tile.solid)
+            origin[ink.y * surface.stride + ink.x] = c;
+        if (tinted && tinted->size() == tile.partial.size()) {
+            const uint32_t* src = tinted->data();
+            for (const CoverageTile::Ink& ink : tile.partial) {
+                uint32_t& dst = origin[ink.y * surface.stride + ink.x];
+                dst = *src++ + byteMul(dst, 255 - ink.coverage);
+            }
+        } else {
+            for (const CoverageTile::Ink& ink : tile.partial) {
+                uint32_t& dst = origin[ink.y * surface.stride + ink.x];
+                dst = byteMul(c, ink.coverage) + byteMul(dst, 255 - ink.coverage);
+            }
+        }
+        return;
+    }
     for (int ty = fromY; ty < toY; ++ty) {
         const uint8_t* cov = tile.coverage.data() + static_cast<size_t>(ty * tile.width);
         uint32_t* dst = surface.bits + (oy + ty) * surface.stride + ox;
@@ -123,6 +152,17 @@ void blendTile(const PixelView& surface, int x, int y, const CoverageTile& tile,
 DigitGlyphs::DigitGlyphs(const QFont& font) {
     for (int d = 1; d <= 9; ++d)
         tiles_[static_cast<size_t>(d)] = renderTile(QString::number(d), font);
+}
+
+DigitGlyphs::Tint DigitGlyphs::tint(QRgb colour) const {
+    const uint32_t c = colour | 0xff000000u;
+    Tint tinted;
+    for (size_t d = 1; d <= 9; ++d) {
+        tinted[d].reserve(tiles_[d].partial.size());
+        for (const CoverageTile::Ink& ink : tiles_[d].partial)
+            tinted[d].push_back(byteMul(c, ink.coverage));
+    }
+    return tinted;
 }
 
 } // namespace board

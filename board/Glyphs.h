@@ -28,6 +28,15 @@ struct CoverageTile {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> coverage;
+    // The same pixels listed by kind, so that a tile well inside the surface blends without
+    // testing every pixel: fully covered ones are plain stores, the edge ones blends.
+    struct Ink {
+        uint16_t x;
+        uint16_t y;
+        uint32_t coverage;
+    };
+    std::vector<Ink> solid;
+    std::vector<Ink> partial;
 };
 
 // Direct access to a 32-bit surface's pixels, taken once for a run of blends.
@@ -41,7 +50,10 @@ struct PixelView {
 
 // Blends a colour through a coverage tile, the same way the raster engine blends text, cut off at
 // the surface's edges.
-void blendTile(const PixelView& surface, int x, int y, const CoverageTile& tile, QRgb colour);
+// tinted, when given, holds the tile's partial pixels with the colour already multiplied in
+// (see DigitGlyphs::tint), which halves the work of a blend.
+void blendTile(const PixelView& surface, int x, int y, const CoverageTile& tile, QRgb colour,
+               const std::vector<uint32_t>* tinted = nullptr);
 
 // The digits 1..9 in one font, rendered once: writing a digit is then a small blend instead of a
 // trip through the text layout and glyph cache.
@@ -49,6 +61,10 @@ class DigitGlyphs {
 public:
     explicit DigitGlyphs(const QFont& font);
     const CoverageTile& operator[](int digit) const { return tiles_[static_cast<size_t>(digit)]; }
+
+    using Tint = std::array<std::vector<uint32_t>, 10>;
+    // The partial pixels of every digit premultiplied by one colour, for the colours used most.
+    Tint tint(QRgb colour) const;
 
 private:
     std::array<CoverageTile, 10> tiles_;

@@ -2,7 +2,9 @@
 // Usage: boardbench [rounds] | --snapshot board.png   (QT_QPA_PLATFORM=offscreen works)
 #include "board/BoardPainter.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPainter>
 
 #include <algorithm>
 #include <chrono>
@@ -15,19 +17,43 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Median over batches of the time per call, in microseconds.
-double measure(const std::function<void()>& work, int rounds) {
+// Each round times one batch of every workload back to back, so that a busy machine slows the
+// floor and the repaint alike; the ratio is then taken per round. Figures are microseconds per call.
+struct Figures {
+    std::vector<double> median;       // per workload
+    std::vector<double> ratioToFirst; // per workload, median over rounds of (workload / workload 0)
+    std::vector<double> best;         // per workload, the least disturbed round
+};
+
+Figures measure(const std::vector<std::function<void()>>& work, int rounds) {
     const int batch = 50;
-    std::vector<double> perCall;
+    std::vector<std::vector<double>> perCall(work.size());
+    std::vector<std::vector<double>> ratios(work.size());
     for (int r = 0; r < rounds; ++r) {
-        const auto start = Clock::now();
-        for (int i = 0; i < batch; ++i)
-            work();
-        const std::chrono::duration<double, std::micro> took = Clock::now() - start;
-        perCall.push_back(took.count() / batch);
+        std::vector<double> round;
+        for (const auto& w : work) {
+            const auto start = Clock::now();
+            for (int i = 0; i < batch; ++i)
+                w();
+            const std::chrono::duration<double, std::micro> took = Clock::now() - start;
+            round.push_back(took.count() / batch);
+        }
+        for (size_t i = 0; i < work.size(); ++i) {
+            perCall[i].push_back(round[i]);
+            ratios[i].push_back(round[i] / round[0]);
+        }
     }
-    std::sort(perCall.begin(), perCall.end());
-    return perCall[perCall.size() / 2];
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    Figures f;
+    for (size_t i = 0; i < work.size(); ++i) {
+        f.median.push_back(median(perCall[i]));
+        f.ratioToFirst.push_back(median(ratios[i]));
+        f.best.push_back(*std::min_element(perCall[i].begin(), perCall[i].end()));
+    }
+    return f;
 }
 
 QImage loadOr(const char* name, QSize size, QColor fill) {
@@ -37,6 +63,16 @@ QImage loadOr(const char* name, QSize size, QColor fill) {
         img.fill(fill);
     }
     return img;
+}
+
+// Keeps the compiler from dropping a copy nobody reads.
+void keep(const unsigned char* p) {
+#if defined(__GNUC__)
+    asm volatile("" : : "r"(p) : "memory");
+#else
+    static volatile unsigned char sink;
+    sink = p[0];
+#endif
 }
 
 } // namespace
@@ -83,37 +119,50 @@ int main(int argc, char** argv) {
 
     const size_t frameBytes = static_cast<size_t>(537) * 557 * 4;
     std::vector<unsigned char> from(frameBytes, 1), to(frameBytes, 0);
-    const double floorUs = measure(
-        [&] {
-            std::memcpy(to.data(), from.data(), frameBytes);
-            asm volatile("" : : "r"(to.data()) : "memory");
-        },
-        rounds);
+    const QFont candidateFont = board::boardFontForCellHeight(board::kCandidateHeight);
+    const int candidateAscent = QFontMetrics(candidateFont).ascent();
+    QString digitText[10];
+    for (int d = 0; d <= 9; ++d)
+        digitText[d] = QString::number(d);
 
-    const double allCandidatesUs = measure(
-        [&] {
-            painter.DrawBoard(surface, picker, 2);
-            painter.PaintCells(surface, empty, true);
-            for (int k = 0; k < 5; ++k)
-                painter.DrawDigit(surface, 2 * k, k, k + 1, Qt::black);
-        },
-        rounds);
+    std::vector<std::function<void()>> work;
+    work.emplace_back([&] {
+        std::memcpy(to.data(), from.data(), frameBytes);
+        keep(to.data());
+    });
+    work.emplace_back([&] { painter.DrawBoard(surface, picker, 2); });
+    work.emplace_back([&] {
+        painter.DrawBoard(surface, picker, 2);
+        painter.PaintCells(surface, empty, true);
+        for (int k = 0; k < 5; ++k)
+            painter.DrawDigit(surface, 2 * k, k, k + 1, Qt::black);
+    });
+    work.emplace_back([&] {
+        painter.DrawBoard(surface, picker, 2);
+        painter.PaintCells(surface, puzzle, true);
+    });
+    work.emplace_back([&] {
+        // For comparison: the same 729 candidates written as text, one drawText each.
+        painter.DrawBoard(surface, picker, 2);
+        QPainter p(&surface);
+        p.setFont(candidateFont);
+        p.setPen(QColor(0, 0, 255));
+        for (int col = 0; col < 9; ++col)
+            for (int row = 0; row < 9; ++row)
+                for (int d = 1; d <= 9; ++d)
+                    p.drawText(48 + 50 * col + 15 * ((d - 1) % 3),
+                               44 + 50 * row + 15 * ((d - 1) / 3) + candidateAscent, digitText[d]);
+    });
+    const Figures f = measure(work, rounds);
 
-    const double puzzleUs = measure(
-        [&] {
-            painter.DrawBoard(surface, picker, 2);
-            painter.PaintCells(surface, puzzle, true);
-        },
-        rounds);
-
-    const double drawBoardUs = measure([&] { painter.DrawBoard(surface, picker, 2); }, rounds);
-
-    std::printf("memcpy of one 537x557x4 frame:              %8.1f us\n", floorUs);
-    std::printf("DrawBoard alone:                            %8.1f us  (%.2fx)\n", drawBoardUs,
-                drawBoardUs / floorUs);
-    std::printf("full repaint, 729 candidates + 5 digits:    %8.1f us  (%.2fx)\n", allCandidatesUs,
-                allCandidatesUs / floorUs);
-    std::printf("full repaint, puzzle with candidates shown: %8.1f us  (%.2fx)\n", puzzleUs,
-                puzzleUs / floorUs);
+    const char* names[] = {"memcpy of one 537x557x4 frame", "DrawBoard alone",
+                           "full repaint, 729 candidates + 5 digits", "full repaint, puzzle with candidates",
+                           "(the 729 candidates as drawText calls)"};
+    std::printf("%-42s %10s %10s %10s %10s\n", "microseconds per call", "median", "best", "ratio*",
+                "best/best");
+    for (size_t i = 0; i < work.size(); ++i)
+        std::printf("%-42s %10.1f %10.1f %9.2fx %9.2fx\n", names[i], f.median[i], f.best[i],
+                    f.ratioToFirst[i], f.best[i] / f.best[0]);
+    std::printf("* median over rounds of (this workload / the frame copy of the same round)\n");
     return 0;
 }

@@ -220,6 +220,8 @@ private slots:
         QTest::addRow("big grey") << true << kGrey;
         QTest::addRow("big red over black") << true << kRed;
         QTest::addRow("candidate blue") << false << kBlue;
+        QTest::addRow("big, colour outside the palette") << true << QRgb(0x208040);
+        QTest::addRow("candidate, colour outside the palette") << false << QRgb(0xc03090);
     }
     void glyphsMatchDrawnText() {
         // Pre-rendered digits must come out as the text itself would, drawn at the same spot.
