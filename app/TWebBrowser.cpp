@@ -6,6 +6,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <utility>
+
 namespace {
 
 // In-memory cache only, and a small one: the pages shown are a few kilobytes.
