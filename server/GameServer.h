@@ -1,0 +1,53 @@
+#pragma once
+
+#include "server/RateLimiter.h"
+#include "server/ScoreStore.h"
+#include "server/UploadRequest.h"
+
+#include <QAbstractHttpServer>
+#include <QHostAddress>
+#include <QList>
+
+namespace server {
+
+struct Settings {
+    UploadRules rules;
+    int rateLimitPerMinute = 120;       // per client address; 0 turns the limit off
+    qint64 maxRequestBytes = 16 * 1024; // request line, headers and body together
+    QList<QHostAddress> trustedProxies; // their X-Forwarded-For names the client
+    int rowsPerPage = 50;
+};
+
+// Routes: "/" home page, "/revdata.php" score upload, "/phb.php" leaderboard, "/healthz" for load
+// balancers. One event loop; each request is at most a few short SQL statements.
+class GameServer : public QAbstractHttpServer {
+public:
+    GameServer(ScoreStore &store, Settings settings, QObject *parent = nullptr);
+
+    // Port 0 picks a free one; the chosen port is returned (0 on failure).
+    quint16 listenOn(const QHostAddress &address, quint16 port);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct Reply {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "text/html; charset=utf-8";
+    };
+    Reply route(const QHttpServerRequest &request);
+    Reply upload(const QByteArray &rawQuery);
+    Reply board(const QByteArray &rawQuery);
+    QString clientOf(const QHttpServerRequest &request) const;
+
+    ScoreStore &store_;
+    Settings settings_;
+    RateLimiter limiter_;
+};
+
+// One line per request on standard output; `path` is percent-encoded, so it cannot break the line.
+void logRequest(const QString &client, QByteArrayView method, QByteArrayView path, int status, qint64 bytes, qint64 micros);
+
+} // namespace server

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "server/UploadRequest.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+#include <optional>
+
+namespace server {
+
+// Where the scores live: "sqlite:PATH" or "postgresql://user:pass@host:port/dbname[?option=value...]".
+struct DbSpec {
+    enum class Kind { Sqlite, Postgres } kind = Kind::Sqlite;
+    QString sqlitePath;
+    QString host, user, password, dbName, connectOptions;
+    int port = 5432;
+    bool sqliteFullSync = false;
+
+    static std::optional<DbSpec> parse(const QString &text, QString *error);
+    // For logs: never shows the password.
+    QString display() const;
+};
+
+struct BoardRow {
+    qint64 rank = 0;
+    QString nickname;
+    int level = 0;
+    int minTime = -1;
+};
+
+struct BoardPage {
+    QList<BoardRow> rows;
+    bool hasNext = false;
+    qint64 players = 0; // on the whole board, or at the chosen level
+};
+
+struct UploadOutcome {
+    bool improved = false; // the upload became the stored best (new player or better record)
+    int level = 0;         // the stored best after the upload
+    int minTime = -1;
+    qint64 rank = 0;
+};
+
+// Each player's best record, keyed by (UID, nickname); ranked by highest level, then lowest time,
+// with "no time" last at its level. Equal records share a rank.
+// Every call is one short round of SQL; a failed call returns nullopt and the next call reconnects.
+class ScoreStore {
+public:
+    explicit ScoreStore(DbSpec spec);
+    ~ScoreStore();
+    ScoreStore(const ScoreStore &) = delete;
+    ScoreStore &operator=(const ScoreStore &) = delete;
+
+    bool open(QString *error);
+    std::optional<UploadOutcome> submit(const Upload &up);
+    std::optional<BoardPage> page(int pageNumber, int level, int rowsPerPage); // level 0 = all levels
+    QString lastError() const { return lastError_; }
+
+private:
+    void resetQueries();
+    bool migrate();
+    bool prepareAll();
+    bool ensureOpen();
+    bool run(QSqlQuery &q);
+    std::optional<qint64> strictlyBetter(int level, int timeKey);
+    std::optional<qint64> countAbove(int level);
+
+    DbSpec spec_;
+    QString connectionName_;
+    QSqlDatabase db_;
+    bool healthy_ = false;
+    bool migrated_ = false;
+    QString lastError_;
+    QSqlQuery upsert_, best_, better_, above_, total_, levelTotal_, boardAll_, boardLevel_;
+};
+
+} // namespace server

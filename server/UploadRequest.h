@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+namespace server {
+
+// One valid score upload, every field checked.
+struct Upload {
+    int uid = 0;
+    int level = 0;
+    int minTime = -1; // seconds; -1 = no best time yet
+    int abc1 = 0;
+    int abc2 = 0;
+    int abc3 = 0;
+    QString nickname;
+};
+
+// Which field was wrong and why, for the 400 page. `field` is raw client text: escape it before showing.
+struct FieldError {
+    QByteArray field;
+    QString reason;
+};
+
+struct UploadRules {
+    int minPlausibleTime = 10; // an upload faster than this (other than -1) is refused
+};
+
+// Bytes of a percent-encoded URL component; nullopt when an escape is malformed.
+// '+' stays '+': the game never sends form encoding.
+std::optional<QByteArray> percentDecode(QByteArrayView encoded);
+
+// Decimal int32 text: optional '-', then digits only; anything else or overflow gives nullopt.
+std::optional<int> parseDecimal(QByteArrayView text);
+
+// `rawQuery` is the query exactly as it came on the request line, still percent-encoded.
+std::variant<Upload, FieldError> parseUpload(const QByteArray &rawQuery, const UploadRules &rules);
+
+} // namespace server
