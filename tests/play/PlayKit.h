@@ -54,8 +54,7 @@ struct Window {
     TProfile saved() const {
         const QByteArray b = fileBytes();
         game::ProfileBytes bytes{};
-        if (b.size() != game::kProfileBytes)
-            qFatal("data file has %d bytes", int(b.size()));
+        if (b.size() != game::kProfileBytes) qFatal("data file has %d bytes", int(b.size()));
         std::copy(b.begin(), b.end(), bytes.begin());
         return game::decodeProfile(bytes);
     }
@@ -63,7 +62,9 @@ struct Window {
     TForm1* operator->() const { return form.get(); }
 };
 
-inline QPoint cellCentre(int col, int row) { return {40 + 50 * col + 25, 40 + 50 * row + 25}; }
+inline QPoint cellCentre(int col, int row) {
+    return {40 + 50 * col + 25, 40 + 50 * row + 25};
+}
 
 // The point of the picker cell for digit d when the picker's corner is at corner.
 inline QPoint pickerPoint(QPoint corner, int d) {
@@ -87,8 +88,7 @@ inline void pickDigit(TForm1& f, int col, int row, int d) {
 // The bank line whose ID status panel 2 shows; -1 when it shows something else.
 inline int shownId(const TForm1& f) {
     const QString t = f.StatusBar1->panelText(2);
-    if (!t.startsWith(QLatin1String("ID:")))
-        return -1;
+    if (!t.startsWith(QLatin1String("ID:"))) return -1;
     bool ok = false;
     const int i = t.mid(3).toInt(&ok);
     return ok ? i : -1;
@@ -97,8 +97,7 @@ inline int shownId(const TForm1& f) {
 // Solution of a puzzle line, as an 81-character line.
 inline std::string solutionOf(std::string_view line) {
     solver::Grid g{}, s{};
-    if (!solver::parseLine(line, g) || solver::countSolutions(g, 2, &s) < 1)
-        qFatal("no solution");
+    if (!solver::parseLine(line, g) || solver::countSolutions(g, 2, &s) < 1) qFatal("no solution");
     return solver::toLine(s);
 }
 
@@ -106,8 +105,7 @@ inline std::string solutionOf(std::string_view line) {
 inline void solveByMouse(TForm1& f, const std::string& solution) {
     for (int i = 0; i < 81; ++i) {
         const int col = i % 9, row = i / 9;
-        if (f.grid().Cells[col][row].Value == 0)
-            pickDigit(f, col, row, solution[size_t(i)] - '0');
+        if (f.grid().Cells[col][row].Value == 0) pickDigit(f, col, row, solution[size_t(i)] - '0');
     }
 }
 

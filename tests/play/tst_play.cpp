@@ -5,8 +5,8 @@
 #include "game/PuzzleLoader.h"
 #include "online/CheckValues.h"
 
-#include <QDir>
 #include <QApplication>
+#include <QDir>
 #include <QRegularExpression>
 
 using namespace play;
@@ -74,13 +74,19 @@ void compareGrids(const TSD& actual, const TSD& expected) {
             QString diff;
             if (a.Value != e.Value || a.Given != e.Given || a.Conflict != e.Conflict)
                 diff = QStringLiteral("value/given/conflict %1/%2/%3, expected %4/%5/%6")
-                           .arg(a.Value).arg(a.Given).arg(a.Conflict)
-                           .arg(e.Value).arg(e.Given).arg(e.Conflict);
+                           .arg(a.Value)
+                           .arg(a.Given)
+                           .arg(a.Conflict)
+                           .arg(e.Value)
+                           .arg(e.Given)
+                           .arg(e.Conflict);
             for (int k = 1; k <= 9 && diff.isEmpty(); ++k)
                 if (a.Candidates[k] != e.Candidates[k])
-                    diff = QStringLiteral("slot %1 is %2, expected %3").arg(k).arg(a.Candidates[k]).arg(e.Candidates[k]);
-            if (!diff.isEmpty())
-                QFAIL(qPrintable(QStringLiteral("cell (%1,%2): ").arg(x).arg(y) + diff));
+                    diff = QStringLiteral("slot %1 is %2, expected %3")
+                               .arg(k)
+                               .arg(a.Candidates[k])
+                               .arg(e.Candidates[k]);
+            if (!diff.isEmpty()) QFAIL(qPrintable(QStringLiteral("cell (%1,%2): ").arg(x).arg(y) + diff));
         }
 }
 
@@ -91,8 +97,7 @@ struct ErrorWatch final : IDialogs {
     bool confirmAbandon(QWidget* p) override { return inner.confirmAbandon(p); }
     void error(QWidget* p, const QString& text) override {
         inner.error(p, text);
-        if (onError)
-            onError();
+        if (onError) onError();
     }
     int showModal(QDialog* d) override { return inner.showModal(d); }
     ScriptedDialogs& inner;
@@ -229,7 +234,8 @@ private slots:
             QCOMPARE(f.elapsed(), t);
         }
         const QString clock = f.lblTime->text();
-        QVERIFY2(QRegularExpression(QStringLiteral("^00:0\\d:\\d\\d$")).match(clock).hasMatch(), qPrintable(clock));
+        QVERIFY2(QRegularExpression(QStringLiteral("^00:0\\d:\\d\\d$")).match(clock).hasMatch(),
+                 qPrintable(clock));
         solveByMouse(f, solutionOf(game::bankLine(shownId(f))));
         w.dialogs.take();
         f.btnStart->click(); // idle: no question, streak kept
@@ -304,7 +310,9 @@ private slots:
         QVERIFY(QFile::remove(w.path()));
         QVERIFY(QDir().mkdir(w.path())); // the next save cannot replace a folder
         QStringList seen;
-        watch.onError = [&] { seen << QStringLiteral("%1 streak %2").arg(f.StatusBar1->panelText(2)).arg(f.profile().Streak); };
+        watch.onError = [&] {
+            seen << QStringLiteral("%1 streak %2").arg(f.StatusBar1->panelText(2)).arg(f.profile().Streak);
+        };
         f.btnStart->click();
         QCOMPARE(seen, QStringList{firstId + QStringLiteral(" streak 0")});
         QCOMPARE(answers.shown.size(), 2);
@@ -339,8 +347,7 @@ private slots:
         TForm1& f = *w;
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        if (state != QLatin1String("idle"))
-            f.btnStart->click();
+        if (state != QLatin1String("idle")) f.btnStart->click();
         if (state == QLatin1String("solved")) {
             solveByMouse(f, solutionOf(game::bankLine(shownId(f))));
             w.dialogs.take();
@@ -351,8 +358,7 @@ private slots:
         QCOMPARE(w.dialogs.take(), shown);
         QCOMPARE(f.isVisible(), !closes);
         QCOMPARE(w.saved().Streak, streak);
-        if (shown.isEmpty())
-            QCOMPARE(w.fileBytes(), fileBefore); // closing idle writes nothing
+        if (shown.isEmpty()) QCOMPARE(w.fileBytes(), fileBefore); // closing idle writes nothing
         if (!closes) {
             QVERIFY(f.Timer1->isActive());
             pickDigit(f, 0, 0, 1); // the game goes on
@@ -405,25 +411,32 @@ private slots:
         QTest::newRow("X = 39 is off the board") << PL{L(39, 65)} << OL{} << false;
         // (40, 40) puts the corner at (-10, -10): the image's own corner is in the digit-1 cell.
         // (0, 0) cannot be sent: the test library takes a null point for the widget's centre.
-        QTest::newRow("hanging off top-left, 1 at the image corner") << PL{L(40, 40), L(1, 1)} << OL{P(0, 0, 1)} << false;
+        QTest::newRow("hanging off top-left, 1 at the image corner")
+            << PL{L(40, 40), L(1, 1)} << OL{P(0, 0, 1)} << false;
         QTest::newRow("hanging off top-left, 9") << PL{L(40, 40), L(109, 109)} << OL{P(0, 0, 9)} << false;
         QTest::newRow("hanging off top-left, its edge") << PL{L(40, 40), L(110, 60)} << OL{} << true;
         // (489, 489) is cell (8, 8); the corner (439, 439) leaves 22 columns and 2 rows off the image.
-        QTest::newRow("hanging off bottom-right, 1") << PL{L(489, 489), L(439, 439)} << OL{P(8, 8, 1)} << false;
-        QTest::newRow("hanging off bottom-right, 9 at the last pixel") << PL{L(489, 489), L(536, 556)} << OL{P(8, 8, 9)} << false;
+        QTest::newRow("hanging off bottom-right, 1")
+            << PL{L(489, 489), L(439, 439)} << OL{P(8, 8, 1)} << false;
+        QTest::newRow("hanging off bottom-right, 9 at the last pixel")
+            << PL{L(489, 489), L(536, 556)} << OL{P(8, 8, 9)} << false;
         QTest::newRow("double click places 5") << PL{D(65, 65)} << OL{P(0, 0, 5)} << false;
-        QTest::newRow("modifiers count like any press") << PL{L(65, 65, Qt::ShiftModifier), L(75, 75, Qt::ControlModifier)} << OL{P(0, 0, 5)} << false;
+        QTest::newRow("modifiers count like any press")
+            << PL{L(65, 65, Qt::ShiftModifier), L(75, 75, Qt::ControlModifier)} << OL{P(0, 0, 5)} << false;
         QTest::newRow("middle button does nothing") << PL{M(65, 65)} << OL{} << false;
         QTest::newRow("middle button picks nothing") << PL{L(65, 65), M(75, 75)} << OL{} << true;
         QTest::newRow("left on a given opens nothing") << PL{L(165, 65)} << OL{} << false;
         QTest::newRow("left on a player's digit: the pick replaces it")
             << PL{L(65, 65), L(15, 15), L(65, 65), L(134, 134)} << OL{P(0, 0, 1), P(0, 0, 9)} << false;
-        QTest::newRow("right on another free cell only closes") << PL{L(65, 65), R(465, 465)} << OL{} << false;
-        QTest::newRow("right closing the picker strikes nothing") << PL{T, L(65, 65), R(65, 65)} << OL{} << false;
+        QTest::newRow("right on another free cell only closes")
+            << PL{L(65, 65), R(465, 465)} << OL{} << false;
+        QTest::newRow("right closing the picker strikes nothing")
+            << PL{T, L(65, 65), R(65, 65)} << OL{} << false;
         QTest::newRow("right on a given leaves it open") << PL{L(65, 65), R(165, 65)} << OL{} << true;
         QTest::newRow("right off the board leaves it open") << PL{L(65, 65), R(500, 500)} << OL{} << true;
         QTest::newRow("right on a player's digit, candidates hidden")
-            << PL{L(65, 65), L(15, 15), T, R(440, 440), T, R(65, 65)} << OL{P(0, 0, 1), S(8, 8, 1), C(0, 0)} << false;
+            << PL{L(65, 65), L(15, 15), T, R(440, 440), T, R(65, 65)} << OL{P(0, 0, 1), S(8, 8, 1), C(0, 0)}
+            << false;
         QTest::newRow("right on an empty cell, candidates hidden") << PL{R(65, 65)} << OL{} << false;
         QTest::newRow("right on a given, candidates shown") << PL{T, R(165, 65)} << OL{} << false;
         QTest::newRow("strike dx 0, dy 0 -> 1") << PL{T, R(40, 40)} << OL{S(0, 0, 1)} << false;
@@ -500,9 +513,9 @@ private slots:
         const QRect square(corner, QSize(120, 120));
         for (int y = 0; y < now.height(); ++y)
             for (int x = 0; x < now.width(); ++x) {
-                const QRgb want = square.contains(x, y) ? picker.pixel(x - corner.x(), y - corner.y()) : before.pixel(x, y);
-                if (now.pixel(x, y) != want)
-                    QFAIL(qPrintable(QStringLiteral("pixel (%1,%2)").arg(x).arg(y)));
+                const QRgb want =
+                    square.contains(x, y) ? picker.pixel(x - corner.x(), y - corner.y()) : before.pixel(x, y);
+                if (now.pixel(x, y) != want) QFAIL(qPrintable(QStringLiteral("pixel (%1,%2)").arg(x).arg(y)));
             }
         rightClick(f, cellCentre(6, 2));
         QVERIFY(!f.pickerOpen());
@@ -565,7 +578,8 @@ private slots:
         QList<int> cornerWhileShown;
         w.dialogs.onInformation = [&] { cornerWhileShown << f.grid().Cells[0][0].Value; };
         QTest::mouseClick(f.BtnAuto2, Qt::LeftButton);
-        QCOMPARE(w.dialogs.take(), (QStringList{QStringLiteral("info:在(A,1)的九宫区, 5可以确定!"), kCongrats}));
+        QCOMPARE(w.dialogs.take(),
+                 (QStringList{QStringLiteral("info:在(A,1)的九宫区, 5可以确定!"), kCongrats}));
         QCOMPARE(cornerWhileShown, (QList<int>{0, 5})); // placed only once the message was closed
         QCOMPARE(f.grid().valuesLine(), patternSolution());
         QVERIFY(!f.Timer1->isActive()); // the hint filled the last cell: the game is over
@@ -597,8 +611,7 @@ private slots:
         f.CheckBox1->click();
         for (int c = 0; c < 3; ++c)
             for (int r = 0; r < 3; ++r)
-                if (c != 2 || r != 2)
-                    rightClick(f, QPoint(40 + 50 * c + 5, 40 + 50 * r + 5));
+                if (c != 2 || r != 2) rightClick(f, QPoint(40 + 50 * c + 5, 40 + 50 * r + 5));
         f.Timer2Timer();
         QTest::mouseClick(f.BtnAuto2, Qt::LeftButton);
         QCOMPARE(w.dialogs.take(), QStringList{QStringLiteral("info:在(C,3)的九宫区, 1可以确定!")});

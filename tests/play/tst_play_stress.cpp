@@ -23,16 +23,13 @@ QString brokenRule(const TSD& g, std::string_view line) {
                 return where(x, y) + QStringLiteral("given %1, loaded %2").arg(c.Given).arg(given);
             if (given != 0 && c.Value != given)
                 return where(x, y) + QStringLiteral("given %1 overwritten by %2").arg(given).arg(c.Value);
-            if (c.Value < 0 || c.Value > 9)
-                return where(x, y) + QStringLiteral("value %1").arg(c.Value);
+            if (c.Value < 0 || c.Value > 9) return where(x, y) + QStringLiteral("value %1").arg(c.Value);
             for (int k = 1; k <= 9; ++k) {
                 const int slot = c.Candidates[k];
                 if (slot != 0 && slot != k)
                     return where(x, y) + QStringLiteral("slot %1 holds %2").arg(k).arg(slot);
-                if (slot == 0)
-                    continue;
-                if (c.Value != 0)
-                    return where(x, y) + QStringLiteral("filled cell with open slot %1").arg(k);
+                if (slot == 0) continue;
+                if (c.Value != 0) return where(x, y) + QStringLiteral("filled cell with open slot %1").arg(k);
                 for (int i = 0; i < 9; ++i)
                     if (g.Cells[i][y].Value == k || g.Cells[x][i].Value == k)
                         return where(x, y) + QStringLiteral("slot %1 open beside a %1").arg(k);
@@ -48,7 +45,9 @@ QString brokenRule(const TSD& g, std::string_view line) {
     for (int x = 0; x < 9; ++x)
         for (int y = 0; y < 9; ++y)
             if (fresh.Cells[x][y].Conflict != g.Cells[x][y].Conflict)
-                return where(x, y) + QStringLiteral("conflict mark %1, fresh %2").arg(g.Cells[x][y].Conflict).arg(fresh.Cells[x][y].Conflict);
+                return where(x, y) + QStringLiteral("conflict mark %1, fresh %2")
+                                         .arg(g.Cells[x][y].Conflict)
+                                         .arg(fresh.Cells[x][y].Conflict);
     return {};
 }
 
@@ -91,13 +90,13 @@ private slots:
             } else {
                 // Half of the left presses with the picker open go into it, so that digits get placed.
                 QPoint at(below(537), below(557));
-                if (f.pickerOpen() && below(2) == 0)
-                    at = f.pickerCorner() + QPoint(below(120), below(120));
-                if (at.isNull())
-                    at = QPoint(1, 0); // a null point would mean the widget's centre
+                if (f.pickerOpen() && below(2) == 0) at = f.pickerCorner() + QPoint(below(120), below(120));
+                if (at.isNull()) at = QPoint(1, 0); // a null point would mean the widget's centre
                 const int b = below(20);
-                const Qt::MouseButton button = b < 9 ? Qt::LeftButton : b < 18 ? Qt::RightButton
-                                                                   : b == 18 ? Qt::MiddleButton : Qt::BackButton;
+                const Qt::MouseButton button = b < 9     ? Qt::LeftButton
+                                               : b < 18  ? Qt::RightButton
+                                               : b == 18 ? Qt::MiddleButton
+                                                         : Qt::BackButton;
                 const Qt::KeyboardModifiers mods = below(10) == 0 ? Qt::ShiftModifier : Qt::NoModifier;
                 const int before = f.grid().CountEmpty();
                 if (below(25) == 0) {
