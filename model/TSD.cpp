@@ -46,6 +46,20 @@ int32_t TSD::CountEmpty() const {
     return n;
 }
 
+namespace {
+
+// The 27 units, each as a map from (unit 0..8, index 0..8) to a cell. Boxes run down each column
+// of boxes before moving right, and within a box down each column before moving right.
+struct Cell {
+    int x, y;
+};
+Cell columnCell(int u, int i) { return {u, i}; }
+Cell rowCell(int u, int i) { return {i, u}; }
+Cell boxCell(int u, int i) { return {3 * (u / 3) + i / 3, 3 * (u % 3) + i % 3}; }
+using UnitMap = Cell (*)(int, int);
+
+} // namespace
+
 int32_t TSD::FindConflicts() {
     for (auto& column : Cells)
         for (auto& cell : column)
@@ -53,89 +67,43 @@ int32_t TSD::FindConflicts() {
     int32_t result = 0;
     // Each unit remembers where it last saw every digit, so that every repeat marks both the
     // new cell and the last one: all occurrences of a repeated digit end up marked.
-    auto mark = [&](TCell& cell, TCell& earlier) {
-        result = 1;
-        cell.Conflict = cell.Value;
-        earlier.Conflict = earlier.Value;
-    };
-    for (int x = 0; x < 9; ++x) {
-        int last[10];
-        for (int& e : last)
-            e = -1;
-        for (int y = 0; y < 9; ++y) {
-            const int v = Cells[x][y].Value;
-            if (v == 0)
-                continue;
-            if (last[v] != -1)
-                mark(Cells[x][y], Cells[x][last[v]]);
-            last[v] = y;
-        }
-    }
-    for (int y = 0; y < 9; ++y) {
-        int last[10];
-        for (int& e : last)
-            e = -1;
-        for (int x = 0; x < 9; ++x) {
-            const int v = Cells[x][y].Value;
-            if (v == 0)
-                continue;
-            if (last[v] != -1)
-                mark(Cells[x][y], Cells[last[v]][y]);
-            last[v] = x;
-        }
-    }
-    for (int bx = 0; bx < 3; ++bx)
-        for (int by = 0; by < 3; ++by) {
-            int lastX[10], lastY[10];
-            for (int k = 0; k < 10; ++k)
-                lastX[k] = lastY[k] = -1;
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j) {
-                    const int x = 3 * bx + i, y = 3 * by + j;
-                    const int v = Cells[x][y].Value;
-                    if (v == 0)
-                        continue;
-                    if (lastX[v] != -1)
-                        mark(Cells[x][y], Cells[lastX[v]][lastY[v]]);
-                    lastX[v] = x;
-                    lastY[v] = y;
+    for (UnitMap unit : {columnCell, rowCell, boxCell})
+        for (int u = 0; u < 9; ++u) {
+            int last[10];
+            for (int& e : last)
+                e = -1;
+            for (int i = 0; i < 9; ++i) {
+                const Cell c = unit(u, i);
+                TCell& cell = Cells[c.x][c.y];
+                const int v = cell.Value;
+                if (v == 0)
+                    continue;
+                if (last[v] != -1) {
+                    const Cell e = unit(u, last[v]);
+                    result = 1;
+                    cell.Conflict = v;
+                    Cells[e.x][e.y].Conflict = Cells[e.x][e.y].Value;
                 }
+                last[v] = i;
+            }
         }
     return result;
 }
 
-THint TSD::FindHiddenSingleInBox() const {
-    for (int bx = 0; bx < 3; ++bx)
-        for (int by = 0; by < 3; ++by)
-            for (int d = 1; d <= 9; ++d) {
-                THint h;
-                int count = 0;
-                for (int i = 0; i < 3; ++i)
-                    for (int j = 0; j < 3; ++j)
-                        if (Cells[3 * bx + i][3 * by + j].Candidates[d] != 0) {
-                            ++count;
-                            h.Col = 3 * bx + i;
-                            h.Row = 3 * by + j;
-                        }
-                if (count == 1) {
-                    h.Digit = d;
-                    return h;
-                }
-            }
-    return {};
-}
-
-THint TSD::FindHiddenSingleInColumn() const {
-    for (int x = 0; x < 9; ++x)
+// The first unit in order holding a digit with exactly one open slot; within it the smallest digit.
+static THint findHiddenSingle(const TSD& grid, UnitMap unit) {
+    for (int u = 0; u < 9; ++u)
         for (int d = 1; d <= 9; ++d) {
             THint h;
             int count = 0;
-            for (int y = 0; y < 9; ++y)
-                if (Cells[x][y].Candidates[d] != 0) {
+            for (int i = 0; i < 9; ++i) {
+                const Cell c = unit(u, i);
+                if (grid.Cells[c.x][c.y].Candidates[d] != 0) {
                     ++count;
-                    h.Col = x;
-                    h.Row = y;
+                    h.Col = c.x;
+                    h.Row = c.y;
                 }
+            }
             if (count == 1) {
                 h.Digit = d;
                 return h;
@@ -144,24 +112,11 @@ THint TSD::FindHiddenSingleInColumn() const {
     return {};
 }
 
-THint TSD::FindHiddenSingleInRow() const {
-    for (int y = 0; y < 9; ++y)
-        for (int d = 1; d <= 9; ++d) {
-            THint h;
-            int count = 0;
-            for (int x = 0; x < 9; ++x)
-                if (Cells[x][y].Candidates[d] != 0) {
-                    ++count;
-                    h.Col = x;
-                    h.Row = y;
-                }
-            if (count == 1) {
-                h.Digit = d;
-                return h;
-            }
-        }
-    return {};
-}
+THint TSD::FindHiddenSingleInBox() const { return findHiddenSingle(*this, boxCell); }
+
+THint TSD::FindHiddenSingleInColumn() const { return findHiddenSingle(*this, columnCell); }
+
+THint TSD::FindHiddenSingleInRow() const { return findHiddenSingle(*this, rowCell); }
 
 THint TSD::FindNakedSingle() const {
     for (int y = 0; y < 9; ++y)
