@@ -178,6 +178,23 @@ private slots:
         QVERIFY(online::checkValue1(2, 6) != online::checkValue1(1, 6));
     }
 
+    // At the top level the streak keeps growing and no level-up notice comes.
+    void topLevelKeepsCounting() {
+        TProfile start = Window::defaultProfile();
+        start.Level = 5;
+        start.Streak = 3;
+        Window w(start);
+        TForm1& f = *w;
+        f.btnStart->click();
+        const int id = shownId(f);
+        QVERIFY(id >= 400 && id < 500);
+        solveByMouse(f, solutionOf(game::bankLine(id)));
+        QCOMPARE(w.dialogs.take(), QStringList{kCongrats});
+        QCOMPARE(w.saved().Streak, 4);
+        QCOMPARE(w.saved().Level, 5);
+        QCOMPARE(f.StatusBar1->panelText(2), QStringLiteral("ID:%1").arg(id));
+    }
+
     void bestTime_data() {
         QTest::addColumn<int>("minTime");
         QTest::addColumn<int>("ticks");
