@@ -60,7 +60,11 @@ void TForm1::buildControls() {
     setFixedSize(kClientWidth, kClientHeight);
     move(495, 119);
     setFont(songTiFont(12));
-    setBackgroundRole(QPalette::Button);
+    // The form is painted in the button-face colour. Set as the window colour rather than as a
+    // background role, since children inherit a role and would then paint in button colours too.
+    QPalette formPalette = palette();
+    formPalette.setColor(QPalette::Window, formPalette.color(QPalette::Button));
+    setPalette(formPalette);
     setAutoFillBackground(true);
 
     Image1 = new TImage(this, {537, 557});

@@ -132,6 +132,14 @@ private slots:
         QVERIFY(!f.CheckBox1->isChecked());
         QCOMPARE(f.CheckBox1->text(), QStringLiteral("显示候选项"));
         QCOMPARE(f.lblTime->text(), QStringLiteral("00:00:00"));
+        // The clock is written in teal on the panel's colour.
+        const QImage clock = f.lblTime->grab().toImage();
+        QCOMPARE(clock.pixelColor(1, 1), QColor(247, 246, 245));
+        int teal = 0;
+        for (int y = 0; y < clock.height(); ++y)
+            for (int x = 0; x < clock.width(); ++x)
+                teal += clock.pixelColor(x, y) == QColor(0, 128, 128);
+        QVERIFY(teal > 100);
         QCOMPARE(f.StatusBar1->panelText(0), QStringLiteral("用时："));
         QCOMPARE(f.StatusBar1->panelText(1), QString());
         QCOMPARE(f.StatusBar1->panelText(2), QStringLiteral("初级"));
