@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <array>
 #include <limits>
@@ -34,8 +35,17 @@ std::variant<QString, FieldError> decodeNickname(const QByteArray &bytes) {
         return error(Nam, "昵称长度必须是5到16个字节");
     QStringDecoder gbk("GBK");
     QString name = gbk.decode(bytes);
-    if (!gbk.isValid() || gbk.hasError())
+    // The converter neither flags a lead byte cut off at the end (it drops it) nor bytes outside the
+    // code page (it maps them into the private use area), so the name must also encode back unchanged
+    // and hold no private use or replacement characters.
+    QStringEncoder back("GBK");
+    const QByteArray again = back.encode(name);
+    if (!gbk.isValid() || gbk.hasError() || back.hasError() || again != bytes)
         return error(Nam, "昵称不是有效的GBK文字");
+    for (QChar c : name) {
+        if (c.category() == QChar::Other_PrivateUse || c == QChar::ReplacementCharacter || c.category() == QChar::Other_Surrogate)
+            return error(Nam, "昵称不是有效的GBK文字");
+    }
     for (QChar c : name) {
         // Control and formatting characters would let a name hide or reorder its neighbours on the board.
         if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)

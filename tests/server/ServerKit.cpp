@@ -1,0 +1,133 @@
+#include "ServerKit.h"
+
+#include "online/CheckValues.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTcpSocket>
+#include <QUrl>
+#include <QVariant>
+
+bool ServerProcess::start(const QString &db, const QStringList &extraArgs, QString *error) {
+    const QString bin = qEnvironmentVariable("SORVIKA_SERVER_BIN");
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    process_.start(bin, QStringList{"--listen", "127.0.0.1:0", "--db", db} + extraArgs);
+    if (!process_.waitForStarted(5000)) {
+        *error = "cannot start " + bin + ": " + process_.errorString();
+        return false;
+    }
+    static const QRegularExpression listening(R"(listening on http://127\.0\.0\.1:(\d+)/)");
+    QByteArray out;
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
+        process_.waitForReadyRead(200);
+        out += process_.readAllStandardOutput();
+        const auto m = listening.match(QString::fromUtf8(out));
+        if (m.hasMatch()) {
+            port_ = quint16(m.captured(1).toUInt());
+            return true;
+        }
+    }
+    *error = "server did not come up: " + QString::fromUtf8(out + process_.readAllStandardError());
+    return false;
+}
+
+void ServerProcess::stop() {
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.terminate();
+    if (!process_.waitForFinished(10000)) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+void ServerProcess::killHard() {
+    process_.kill();
+    process_.waitForFinished(5000);
+}
+
+HttpReply httpGet(quint16 port, const QByteArray &target, const QByteArray &extraRequest) {
+    HttpReply reply;
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForConnected(5000))
+        return reply;
+    socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraRequest + "\r\n");
+    QByteArray data;
+    QDeadlineTimer deadline(10000);
+    qsizetype headerEnd = -1;
+    qint64 length = -1;
+    while (!deadline.hasExpired()) {
+        if (headerEnd >= 0 && length >= 0 && data.size() >= headerEnd + 4 + length)
+            break;
+        if (!socket.waitForReadyRead(200)) {
+            if (socket.state() != QAbstractSocket::ConnectedState)
+                break;
+            continue;
+        }
+        data += socket.readAll();
+        if (headerEnd < 0 && (headerEnd = data.indexOf("\r\n\r\n")) >= 0) {
+            static const QRegularExpression contentLength(R"((?i)\r\ncontent-length:\s*(\d+))");
+            const auto m = contentLength.match(QString::fromLatin1(data.left(headerEnd)));
+            length = m.hasMatch() ? m.captured(1).toLongLong() : 0;
+        }
+    }
+    if (headerEnd < 0)
+        return reply;
+    reply.headers = data.left(headerEnd);
+    reply.status = reply.headers.mid(9, 3).toInt();
+    reply.body = QString::fromUtf8(data.mid(headerEnd + 4, length));
+    return reply;
+}
+
+QByteArray encodeName(const QByteArray &gbkBytes) { return gbkBytes.toPercentEncoding(); }
+
+QByteArray gbk(const QString &text) {
+    QStringEncoder enc("GBK");
+    return enc.encode(text);
+}
+
+QByteArray uploadTarget(const QByteArray &gbkName, int uid, int level, int minTime) {
+    return "/revdata.php?nam=" + encodeName(gbkName) + "&UID=" + QByteArray::number(uid) + "&level=" + QByteArray::number(level)
+        + "&mintime=" + QByteArray::number(minTime) + "&abc1=" + QByteArray::number(online::checkValue1(level, minTime))
+        + "&abc2=" + QByteArray::number(online::checkValue2(minTime)) + "&abc3=" + QByteArray::number((uid * 7919) % 10000);
+}
+
+bool TestDb::open(const QString &dbSpec, QString *error) {
+    spec = dbSpec;
+    if (spec.startsWith("sqlite:")) {
+        connection = QSqlDatabase::addDatabase("QSQLITE", "test");
+        connection.setDatabaseName(spec.mid(7));
+        connection.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
+    } else {
+        const QUrl url(spec);
+        connection = QSqlDatabase::addDatabase("QPSQL", "test");
+        connection.setHostName(url.host());
+        connection.setPort(url.port(5432));
+        connection.setUserName(url.userName());
+        connection.setPassword(url.password());
+        connection.setDatabaseName(url.path().mid(1));
+    }
+    if (!connection.open()) {
+        *error = connection.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+int TestDb::playerCount() {
+    QSqlQuery q(connection);
+    if (!q.exec("SELECT COUNT(*) FROM players") || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+void TestDb::clear() {
+    QSqlQuery q(connection);
+    q.exec("DELETE FROM players");
+}

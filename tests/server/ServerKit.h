@@ -1,0 +1,45 @@
+#pragma once
+
+// A server process started for the test, a tiny blocking HTTP client and a direct look at the store.
+#include <QByteArray>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+struct HttpReply {
+    int status = 0;
+    QByteArray headers;
+    QString body; // UTF-8 decoded
+};
+
+class ServerProcess {
+public:
+    ~ServerProcess() { stop(); }
+    // Starts the server on a free loopback port; returns false with the reason in `error`.
+    bool start(const QString &db, const QStringList &extraArgs, QString *error);
+    void stop();          // SIGTERM, then waits
+    void killHard();      // SIGKILL, no goodbye
+    quint16 port() const { return port_; }
+    QProcess &process() { return process_; }
+
+private:
+    QProcess process_;
+    quint16 port_ = 0;
+};
+
+HttpReply httpGet(quint16 port, const QByteArray &target, const QByteArray &extraRequest = {});
+
+// The nickname as the game sends it: GBK bytes, percent-encoded byte for byte.
+QByteArray encodeName(const QByteArray &gbkBytes);
+QByteArray gbk(const QString &text);
+QByteArray uploadTarget(const QByteArray &gbkName, int uid, int level, int minTime);
+
+// The database the suite runs against: SORVIKA_TEST_DB (a postgresql:// URL) or a fresh SQLite file.
+struct TestDb {
+    QString spec; // for --db
+    QSqlDatabase connection;
+    bool open(const QString &spec, QString *error);
+    int playerCount();
+    void clear();
+};

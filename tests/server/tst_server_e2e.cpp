@@ -1,0 +1,329 @@
+// The game server over real HTTP on loopback, against SQLite or (SORVIKA_TEST_DB) PostgreSQL.
+#include "ServerKit.h"
+
+#include "game/Levels.h"
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Row {
+    int rank;
+    QString name, title, time;
+};
+
+// The board's table rows, in order.
+QList<Row> boardRows(const QString &html) {
+    static const QRegularExpression row(
+        R"(<tr><td class="n">(\d+)</td><td>(.*?)</td><td>(.*?)</td><td class="n">(.*?)</td></tr>)");
+    QList<Row> rows;
+    for (auto it = row.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        rows.append({m.captured(1).toInt(), m.captured(2), m.captured(3), m.captured(4)});
+    }
+    return rows;
+}
+
+int rankIn(const QString &uploadPage) {
+    static const QRegularExpression rank(R"(第 <b>(\d+)</b> 名)");
+    const auto m = rank.match(uploadPage);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QString title(int level) { return QString::fromUtf8(game::levelTitle(level)); }
+
+} // namespace
+
+class TestServerE2E : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    TestDb db_;
+    ServerProcess server_;
+
+    HttpReply get(const QByteArray &target) { return httpGet(server_.port(), target); }
+    HttpReply upload(const QString &name, int uid, int level, int minTime) {
+        return get(uploadTarget(gbk(name), uid, level, minTime));
+    }
+
+private slots:
+    void initTestCase() {
+        if (qEnvironmentVariableIsSet("SORVIKA_TEST_PG_UNAVAILABLE"))
+            QSKIP(qPrintable("PostgreSQL could not be started: " + qEnvironmentVariable("SORVIKA_TEST_PG_UNAVAILABLE")));
+        QVERIFY(dir_.isValid());
+        const QString spec = qEnvironmentVariableIsSet("SORVIKA_TEST_DB") ? qEnvironmentVariable("SORVIKA_TEST_DB")
+                                                                          : "sqlite:" + dir_.filePath("scores.sqlite");
+        QString error;
+        QVERIFY2(server_.start(spec, {"--rate-limit", "0"}, &error), qPrintable(error));
+        QVERIFY2(db_.open(spec, &error), qPrintable(error)); // after the server made the schema
+    }
+    void init() { db_.clear(); }
+
+    void uploadThenBoard() {
+        const HttpReply up = upload("数独玩家一号", 4321, 3, 245);
+        QCOMPARE(up.status, 200);
+        QVERIFY(up.headers.contains("text/html; charset=utf-8"));
+        QVERIFY(up.body.contains("已记入排行榜"));
+        QCOMPARE(rankIn(up.body), 1);
+
+        const HttpReply board = get("/phb.php");
+        QCOMPARE(board.status, 200);
+        const QList<Row> rows = boardRows(board.body);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].rank, 1);
+        QCOMPARE(rows[0].name, QString("数独玩家一号"));
+        QCOMPARE(rows[0].title, title(3));
+        QCOMPARE(rows[0].time, QString("245"));
+
+        const HttpReply home = get("/");
+        QCOMPARE(home.status, 200);
+        QVERIFY(home.body.contains("href=\"/phb.php\""));
+    }
+
+    void keepsOnlyTheBest_data() {
+        QTest::addColumn<int>("level1");
+        QTest::addColumn<int>("time1");
+        QTest::addColumn<int>("level2");
+        QTest::addColumn<int>("time2");
+        QTest::addColumn<bool>("improved");
+        QTest::addColumn<QString>("shownTime");
+        QTest::addColumn<int>("shownLevel");
+        QTest::newRow("faster wins") << 2 << 300 << 2 << 200 << true << "200" << 2;
+        QTest::newRow("slower loses") << 2 << 200 << 2 << 300 << false << "200" << 2;
+        QTest::newRow("equal changes nothing") << 2 << 200 << 2 << 200 << false << "200" << 2;
+        QTest::newRow("higher level beats time") << 2 << 50 << 3 << 900 << true << "900" << 3;
+        QTest::newRow("lower level loses") << 4 << 900 << 3 << 20 << false << "900" << 4;
+        QTest::newRow("a time beats none") << 1 << -1 << 1 << 500 << true << "500" << 1;
+        QTest::newRow("none loses to a time") << 1 << 500 << 1 << -1 << false << "500" << 1;
+        QTest::newRow("higher level without time") << 1 << 30 << 2 << -1 << true << "—" << 2;
+    }
+    void keepsOnlyTheBest() {
+        QFETCH(int, level1);
+        QFETCH(int, time1);
+        QFETCH(int, level2);
+        QFETCH(int, time2);
+        QFETCH(bool, improved);
+        QFETCH(QString, shownTime);
+        QFETCH(int, shownLevel);
+        QCOMPARE(upload("player", 7, level1, time1).status, 200);
+        const HttpReply second = upload("player", 7, level2, time2);
+        QCOMPARE(second.status, 200);
+        QCOMPARE(second.body.contains("已记入排行榜"), improved);
+        const QList<Row> rows = boardRows(get("/phb.php").body);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].time, shownTime);
+        QCOMPARE(rows[0].title, title(shownLevel));
+        // Same UID, other name: another player.
+        QCOMPARE(upload("player2", 7, 1, 999).status, 200);
+        QCOMPARE(db_.playerCount(), 2);
+    }
+
+    void ranksShareTiesAndPutNoTimeLast() {
+        struct P {
+            const char *name;
+            int level, time, rank;
+        };
+        const P players[] = {{"fourth", 4, 50, 4}, {"first", 5, 100, 1}, {"fifth", 4, -1, 5},
+                             {"also1st", 5, 100, 1}, {"third", 5, 200, 3}, {"sixth", 3, 10, 6}};
+        for (const P &p : players)
+            QCOMPARE(upload(p.name, 1, p.level, p.time).status, 200);
+        for (const P &p : players)
+            QCOMPARE(rankIn(upload(p.name, 1, p.level, p.time).body), p.rank); // an equal upload reports the rank
+        const QList<Row> rows = boardRows(get("/phb.php").body);
+        QCOMPARE(rows.size(), 6);
+        const int expected[] = {1, 1, 3, 4, 5, 6};
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(rows[i].rank, expected[i]);
+        QCOMPARE(rows[2].name, QString("third"));
+        QCOMPARE(rows[4].name, QString("fifth"));
+        QCOMPARE(rows[4].time, QString("—"));
+    }
+
+    void pagesAndLevelFilter() {
+        // 70 players at level 2 and 50 at level 1, all different times: ranks are 1..120.
+        for (int i = 0; i < 120; ++i) {
+            const int level = i < 70 ? 2 : 1;
+            QCOMPARE(upload(QString("p%1").arg(i, 4, 10, QChar('0')), i, level, 100 + i).status, 200);
+        }
+        const QList<Row> page1 = boardRows(get("/phb.php").body);
+        const HttpReply second = get("/phb.php?page=2");
+        const QList<Row> page2 = boardRows(second.body);
+        const QList<Row> page3 = boardRows(get("/phb.php?page=3").body);
+        QCOMPARE(page1.size(), 50);
+        QCOMPARE(page2.size(), 50);
+        QCOMPARE(page3.size(), 20);
+        QCOMPARE(page1.first().name, QString("p0000"));
+        QCOMPARE(page2.first().rank, 51);
+        QCOMPARE(page3.last().rank, 120);
+        QVERIFY(second.body.contains("href=\"/phb.php\">上一页"));
+        QVERIFY(second.body.contains("href=\"/phb.php?page=3\">下一页"));
+        QVERIFY(boardRows(get("/phb.php?page=4").body).isEmpty());
+
+        const QList<Row> level1 = boardRows(get("/phb.php?level=1").body);
+        QCOMPARE(level1.size(), 50);
+        QCOMPARE(level1.first().rank, 71); // ranks stay those of the whole board
+        QCOMPARE(level1.first().title, title(1));
+        const QList<Row> level2p2 = boardRows(get("/phb.php?level=2&page=2").body);
+        QCOMPARE(level2p2.size(), 20);
+        QCOMPARE(level2p2.first().rank, 51);
+        QCOMPARE(level2p2.last().name, QString("p0069"));
+    }
+
+    void badInputsWriteNothing_data() {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("says");
+        const QByteArray good = uploadTarget("goodname", 5, 2, 100);
+        QCOMPARE(httpGet(server_.port(), good).status, 200); // the base line is valid
+        db_.clear();
+        const char *fields[] = {"nam", "UID", "level", "mintime", "abc1", "abc2", "abc3"};
+        for (const char *f : fields) {
+            QByteArray without;
+            for (const QByteArray &piece : good.mid(good.indexOf('?') + 1).split('&')) {
+                if (!piece.startsWith(QByteArray(f) + '='))
+                    without += (without.isEmpty() ? "" : "&") + piece;
+            }
+            QTest::addRow("%s missing", f) << "/revdata.php?" + without << 400 << QString("<code>%1</code>：缺少参数").arg(f);
+            QTest::addRow("%s repeated", f) << good + "&" + f + "=1" << 400 << QString("<code>%1</code>：参数重复").arg(f);
+        }
+        auto with = [&](const char *field, const QByteArray &value) {
+            QByteArray t = good;
+            const qsizetype at = t.indexOf(QByteArray(field) + '=') + qstrlen(field) + 1;
+            return t.replace(at, t.indexOf('&', at) < 0 ? t.size() - at : t.indexOf('&', at) - at, value);
+        };
+        QTest::newRow("UID not a number") << with("UID", "5x") << 400 << "<code>UID</code>：不是十进制整数";
+        QTest::newRow("UID empty") << with("UID", "") << 400 << "<code>UID</code>";
+        QTest::newRow("level with plus") << with("level", "+2") << 400 << "<code>level</code>";
+        QTest::newRow("level beyond int") << with("level", "99999999999") << 400 << "<code>level</code>";
+        QTest::newRow("UID 10000") << with("UID", "10000") << 400 << "<code>UID</code>：超出范围";
+        QTest::newRow("UID -1") << with("UID", "-1") << 400 << "<code>UID</code>：超出范围";
+        QTest::newRow("level 0") << uploadTarget("goodname", 5, 0, 100) << 400 << "<code>level</code>：超出范围";
+        QTest::newRow("level 6") << uploadTarget("goodname", 5, 6, 100) << 400 << "<code>level</code>：超出范围";
+        QTest::newRow("mintime 9") << uploadTarget("goodname", 5, 2, 9) << 400 << "<code>mintime</code>";
+        QTest::newRow("mintime -2") << uploadTarget("goodname", 5, 2, -2) << 400 << "<code>mintime</code>";
+        QTest::newRow("abc3 10000") << with("abc3", "10000") << 400 << "<code>abc3</code>：超出范围";
+        QTest::newRow("wrong abc1") << with("abc1", "12345") << 400 << "<code>abc1</code>：校验值不符";
+        QTest::newRow("wrong abc2") << with("abc2", "12345") << 400 << "<code>abc2</code>：校验值不符";
+        QTest::newRow("abc1 of another level") << with("level", "3") << 400 << "<code>abc1</code>：校验值不符";
+        QTest::newRow("name of 4 bytes") << uploadTarget(gbk("数独"), 5, 2, 100) << 400 << "<code>nam</code>：昵称长度";
+        QTest::newRow("name of 17 bytes") << uploadTarget("abcdefghijklmnopq", 5, 2, 100) << 400 << "<code>nam</code>：昵称长度";
+        QTest::newRow("name not GBK") << uploadTarget("\xff\xff\xff\xff\xff", 5, 2, 100) << 400 << "<code>nam</code>：昵称不是有效的GBK";
+        QTest::newRow("name cut in a character") << uploadTarget(gbk("数独玩") + "\xca", 5, 2, 100) << 400 << "<code>nam</code>";
+        QTest::newRow("name with newline") << uploadTarget("ab\ncde", 5, 2, 100) << 400 << "<code>nam</code>：昵称含有控制字符";
+        QTest::newRow("name with NUL") << uploadTarget(QByteArray("abc\0de", 6), 5, 2, 100) << 400 << "<code>nam</code>：昵称含有控制字符";
+        QTest::newRow("SQL in a long name") << uploadTarget("'; DROP TABLE players; --", 5, 2, 100) << 400 << "<code>nam</code>";
+        QTest::newRow("unknown field, escaped") << good + "&%3Cscript%3E=1" << 400 << "<code>&lt;script&gt;</code>：未知参数";
+        QTest::newRow("100 kB query") << good + "&x=" + QByteArray(100 * 1024, 'a') << 414 << "414";
+        QTest::newRow("unknown path") << QByteArray("/admin.php") << 404 << "404";
+        QTest::newRow("path below the upload") << "/revdata.php/x?" + good.mid(good.indexOf('?') + 1) << 404 << "404";
+        QTest::newRow("bad page") << QByteArray("/phb.php?page=0") << 400 << "<code>page</code>";
+        QTest::newRow("bad level filter") << QByteArray("/phb.php?level=9") << 400 << "<code>level</code>";
+    }
+    void badInputsWriteNothing() {
+        QFETCH(QByteArray, target);
+        QFETCH(int, status);
+        QFETCH(QString, says);
+        const HttpReply reply = get(target);
+        QCOMPARE(reply.status, status);
+        QVERIFY2(reply.body.contains(says), qPrintable(reply.body.left(600)));
+        QCOMPARE(db_.playerCount(), 0);
+        QCOMPARE(get("/healthz").status, 200); // and the server still answers
+    }
+
+    void oversizedBodyRefused() {
+        const HttpReply reply = httpGet(server_.port(), "/phb.php", "Content-Length: 100000\r\n\r\n" + QByteArray(100000, 'x'));
+        QCOMPARE(reply.status, 413);
+    }
+
+    void hostileNamesAreStoredAndEscaped() {
+        const QByteArray names[] = {"<script>x</script>", "';DROP--", "a&amp\"'<"};
+        for (const QByteArray &name : names) {
+            if (name.size() > 16)
+                continue;
+            QCOMPARE(get(uploadTarget(name, 9, 2, 100)).status, 200);
+        }
+        QCOMPARE(get(uploadTarget("<b>x</b>", 9, 2, 100)).status, 200);
+        const HttpReply board = get("/phb.php");
+        QVERIFY(!board.body.contains("<b>x</b>"));
+        QVERIFY(board.body.contains("&lt;b&gt;x&lt;/b&gt;"));
+        QVERIFY(board.body.contains("&#39;;DROP--"));
+        QVERIFY(board.body.contains("a&amp;amp&quot;&#39;&lt;"));
+        QCOMPARE(db_.playerCount(), 3);
+        const HttpReply answer = get(uploadTarget("<b>x</b>", 9, 2, 100));
+        QVERIFY(answer.body.contains("&lt;b&gt;x&lt;/b&gt;"));
+    }
+
+    void rateLimitAnswers429AndWritesNothing() {
+        ServerProcess limited;
+        QString error;
+        QVERIFY2(limited.start(db_.spec, {"--rate-limit", "5"}, &error), qPrintable(error));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(httpGet(limited.port(), "/phb.php").status, 200);
+        const HttpReply refused = httpGet(limited.port(), uploadTarget("tooeager", 3, 1, 50));
+        QCOMPARE(refused.status, 429);
+        QVERIFY(refused.headers.contains("Retry-After"));
+        QCOMPARE(db_.playerCount(), 0);
+    }
+
+    // The server dies by SIGKILL with uploads in flight; every upload answered 200 must survive.
+    void killedMidStreamKeepsAnsweredUploads() {
+        ServerProcess victim;
+        QString error;
+        QVERIFY2(victim.start(db_.spec, {"--rate-limit", "0"}, &error), qPrintable(error));
+        QNetworkAccessManager net;
+        QSet<int> acknowledged;
+        int sent = 0, finished = 0;
+        const int maxUploads = 2000, killAfter = 150 + QRandomGenerator::global()->bounded(100), inFlight = 8;
+        bool killed = false;
+        std::function<void()> sendOne = [&] {
+            if (killed || sent >= maxUploads)
+                return;
+            const int uid = sent++;
+            QNetworkRequest request(QUrl("http://127.0.0.1:" + QString::number(victim.port())
+                                         + QString::fromLatin1(uploadTarget("fault" + QByteArray::number(uid), uid, 2, 60 + uid))));
+            QNetworkReply *reply = net.get(request);
+            connect(reply, &QNetworkReply::finished, this, [&, reply, uid] {
+                ++finished;
+                if (reply->error() == QNetworkReply::NoError && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
+                    acknowledged.insert(uid);
+                reply->deleteLater();
+                if (!killed && acknowledged.size() >= killAfter) {
+                    killed = true;
+                    victim.killHard();
+                }
+                sendOne();
+            });
+        };
+        for (int i = 0; i < inFlight; ++i)
+            sendOne();
+        QVERIFY(QTest::qWaitFor([&] { return killed && finished == sent; }, 30000));
+        QVERIFY(acknowledged.size() >= killAfter);
+
+        ServerProcess revived;
+        QVERIFY2(revived.start(db_.spec, {"--rate-limit", "0"}, &error), qPrintable(error));
+        QSqlQuery q(db_.connection);
+        QVERIFY(q.exec("SELECT uid FROM players"));
+        QSet<int> stored;
+        while (q.next())
+            stored.insert(q.value(0).toInt());
+        for (int uid : acknowledged)
+            QVERIFY2(stored.contains(uid), qPrintable(QString("upload %1 was answered 200 but is gone").arg(uid)));
+        // The counters behind the ranks came through intact too.
+        QCOMPARE(rankIn(httpGet(revived.port(), uploadTarget("fault0", 0, 2, 60)).body), 1);
+        QCOMPARE(boardRows(httpGet(revived.port(), "/phb.php?page=1").body).size(), std::min<qsizetype>(50, stored.size()));
+        QVERIFY(httpGet(revived.port(), "/phb.php").body.contains(QString("共 %1 名玩家").arg(stored.size())));
+    }
+
+    void cleanupTestCase() { server_.stop(); }
+};
+
+QTEST_GUILESS_MAIN(TestServerE2E)
+#include "tst_server_e2e.moc"
