@@ -4,9 +4,11 @@
 
 // The window's faces by their Chinese names first, then the names they go by elsewhere, then the
 // Noto CJK faces a Linux desktop has, so that fontconfig's Latin default never stands in for them.
+// 宋体 sets Latin letters at half the width of a Chinese character; of the Noto faces the mono one
+// does the same, so texts laid out for it keep their width.
 inline QFont songTiFont(int pixelSize) {
     QFont f;
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")});
+    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans Mono CJK SC")});
     f.setPixelSize(pixelSize);
     return f;
 }

@@ -340,8 +340,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::showEvent(QShowEvent* event) { QWidget::showEvent(event); }
-
 void TForm1::closeEvent(QCloseEvent* event) {
     if (FormClose())
         event->accept();
