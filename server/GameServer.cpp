@@ -133,6 +133,8 @@ GameServer::Reply GameServer::upload(const QByteArray &rawQuery) {
         logRequest(QStringLiteral("-"), "-", "(database: " + store_.lastError().toUtf8().toPercentEncoding(" :,()") + ")", 503, 0, 0);
         return {503, pages::status(503, "服务暂时不可用", "成绩没有保存，请稍后再试。")};
     }
+    if (outcome->improved)
+        boardCache_.clear();
     return {200, pages::uploadResult(up, *outcome)};
 }
 
@@ -161,12 +163,22 @@ GameServer::Reply GameServer::board(const QByteArray &rawQuery) {
         }
         // Other parameters (a browser's cache breaker, say) change nothing on a read-only page.
     }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const auto cached = boardCache_.constFind({pageNumber, level});
+    if (cached != boardCache_.cend() && cached->expiresMs > now)
+        return {200, cached->body};
     const auto page = store_.page(pageNumber, level, settings_.rowsPerPage);
     if (!page) {
         logRequest(QStringLiteral("-"), "-", "(database: " + store_.lastError().toUtf8().toPercentEncoding(" :,()") + ")", 503, 0, 0);
         return {503, pages::status(503, "服务暂时不可用", "请稍后再试。")};
     }
-    return {200, pages::board(*page, pageNumber, level)};
+    QByteArray body = pages::board(*page, pageNumber, level);
+    if (settings_.boardCacheMs > 0) {
+        if (boardCache_.size() >= 512)
+            boardCache_.clear(); // deep pages are rarely read twice: keep the cache small, not clever
+        boardCache_.insert({pageNumber, level}, {body, now + settings_.boardCacheMs});
+    }
+    return {200, body};
 }
 
 } // namespace server

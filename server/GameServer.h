@@ -5,6 +5,7 @@
 #include "server/UploadRequest.h"
 
 #include <QAbstractHttpServer>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 
@@ -16,6 +17,7 @@ struct Settings {
     qint64 maxRequestBytes = 16 * 1024; // request line, headers and body together
     QList<QHostAddress> trustedProxies; // their X-Forwarded-For names the client
     int rowsPerPage = 50;
+    int boardCacheMs = 1000; // how long a rendered board page may be served again; 0 = never
 };
 
 // Routes: "/" home page, "/revdata.php" score upload, "/phb.php" leaderboard, "/healthz" for load
@@ -41,6 +43,14 @@ private:
     Reply upload(const QByteArray &rawQuery);
     Reply board(const QByteArray &rawQuery);
     QString clientOf(const QHttpServerRequest &request) const;
+
+    struct CachedPage {
+        QByteArray body;
+        qint64 expiresMs = 0;
+    };
+    // Rendered board pages by (page, level). An improved upload here clears it; uploads through other
+    // instances show after at most boardCacheMs.
+    QHash<QPair<int, int>, CachedPage> boardCache_;
 
     ScoreStore &store_;
     Settings settings_;

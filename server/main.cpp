@@ -65,7 +65,10 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption trustedProxy(QStringLiteral("trusted-proxy"),
                                           QStringLiteral("Address of a load balancer whose X-Forwarded-For names the client (repeatable)."),
                                           QStringLiteral("ADDRESS"));
-    cli.addOptions({listen, db, sqliteSync, minTime, rateLimit, maxRequest, trustedProxy});
+    const QCommandLineOption boardCache(QStringLiteral("board-cache-ms"),
+                                        QStringLiteral("How long a leaderboard page may be served again before it is rebuilt (0: always rebuild)."),
+                                        QStringLiteral("MS"), QStringLiteral("1000"));
+    cli.addOptions({listen, db, sqliteSync, minTime, rateLimit, maxRequest, trustedProxy, boardCache});
     cli.process(app);
 
     QHostAddress address;
@@ -82,13 +85,14 @@ int main(int argc, char *argv[]) {
     spec->sqliteFullSync = sync == QLatin1String("full");
 
     server::Settings settings;
-    bool okTime = false, okRate = false, okSize = false;
+    bool okTime = false, okRate = false, okSize = false, okCache = false;
+    settings.boardCacheMs = cli.value(boardCache).toInt(&okCache);
     settings.rules.minPlausibleTime = cli.value(minTime).toInt(&okTime);
     settings.rateLimitPerMinute = cli.value(rateLimit).toInt(&okRate);
     settings.maxRequestBytes = cli.value(maxRequest).toLongLong(&okSize);
     if (!okTime || settings.rules.minPlausibleTime < 0 || !okRate || settings.rateLimitPerMinute < 0 || !okSize
-        || settings.maxRequestBytes < 1024)
-        return fail(QStringLiteral("--min-time, --rate-limit and --max-request-bytes want whole numbers (the last at least 1024)"));
+        || settings.maxRequestBytes < 1024 || !okCache || settings.boardCacheMs < 0)
+        return fail(QStringLiteral("--min-time, --rate-limit, --max-request-bytes (at least 1024) and --board-cache-ms want whole numbers"));
     for (const QString &proxy : cli.values(trustedProxy)) {
         const QHostAddress a(proxy);
         if (a.isNull())

@@ -62,7 +62,8 @@ private slots:
         const QString spec = qEnvironmentVariableIsSet("SORVIKA_TEST_DB") ? qEnvironmentVariable("SORVIKA_TEST_DB")
                                                                           : "sqlite:" + dir_.filePath("scores.sqlite");
         QString error;
-        QVERIFY2(server_.start(spec, {"--rate-limit", "0"}, &error), qPrintable(error));
+        // The fixture empties the store behind the server's back: no cached pages then.
+        QVERIFY2(server_.start(spec, {"--rate-limit", "0", "--board-cache-ms", "0"}, &error), qPrintable(error));
         QVERIFY2(db_.open(spec, &error), qPrintable(error)); // after the server made the schema
     }
     void init() { db_.clear(); }
@@ -259,6 +260,16 @@ private slots:
         QCOMPARE(db_.playerCount(), 3);
         const HttpReply answer = get(uploadTarget("<b>x</b>", 9, 2, 100));
         QVERIFY(answer.body.contains("&lt;b&gt;x&lt;/b&gt;"));
+    }
+
+    void cachedBoardShowsOwnUploadAtOnce() {
+        ServerProcess cached;
+        QString error;
+        QVERIFY2(cached.start(db_.spec, {"--board-cache-ms", "60000"}, &error), qPrintable(error));
+        QCOMPARE(httpGet(cached.port(), uploadTarget("cacheme", 1, 1, 500)).status, 200);
+        QCOMPARE(boardRows(httpGet(cached.port(), "/phb.php").body).value(0).time, QString("500"));
+        QCOMPARE(httpGet(cached.port(), uploadTarget("cacheme", 1, 1, 400)).status, 200);
+        QCOMPARE(boardRows(httpGet(cached.port(), "/phb.php").body).value(0).time, QString("400"));
     }
 
     void rateLimitAnswers429AndWritesNothing() {
