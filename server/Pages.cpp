@@ -13,7 +13,7 @@ const char kStyle[] =
     "a{color:#1a4fa0}"
     "nav{margin:2px 0}nav a,nav b{margin-right:5px}"
     "table{width:100%;border-collapse:collapse;table-layout:fixed}"
-    "th,td{padding:1px 2px;text-align:left;vertical-align:top;word-break:break-all}"
+    "th,td{padding:1px;text-align:left;vertical-align:top;word-break:break-all}"
     "th{background:#e8eef7;font-weight:normal}"
     "tr:nth-child(even) td{background:#f6f6f6}"
     "td.n,th.n{text-align:right}"
@@ -85,8 +85,8 @@ QByteArray board(const BoardPage &page, int pageNumber, int level) {
     if (page.rows.isEmpty()) {
         body += QStringLiteral("<p>这一页没有记录。</p>");
     } else {
-        body += QStringLiteral("<table><colgroup><col style=\"width:2.6em\"><col><col style=\"width:6em\">"
-                               "<col style=\"width:3.2em\"></colgroup>\n"
+        body += QStringLiteral("<table><colgroup><col style=\"width:2.2em\"><col><col style=\"width:5.3em\">"
+                               "<col style=\"width:2.7em\"></colgroup>\n"
                                "<tr><th class=\"n\">名次</th><th>昵称</th><th>称号</th><th class=\"n\">秒</th></tr>\n");
         for (const BoardRow &row : page.rows) {
             body += QStringLiteral("<tr><td class=\"n\">%1</td><td>%2</td><td>%3</td><td class=\"n\">%4</td></tr>\n")

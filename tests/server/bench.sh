@@ -30,7 +30,7 @@ sqlite3 "$dir/bench.sqlite" "PRAGMA busy_timeout=10000;
   WITH RECURSIVE i(n) AS (SELECT COUNT(*) FROM players UNION ALL SELECT n + 1 FROM i WHERE n + 1 < $players)
   INSERT OR IGNORE INTO players(uid, nickname, level, mintime, time_key, updated_at)
   SELECT n % 10000, 'bulk' || n, 1 + abs(random()) % 5, 30 + abs(random()) % 3600, 0, 0 FROM i;
-  UPDATE players SET time_key = mintime WHERE time_key = 0;"
+  UPDATE players SET time_key = mintime WHERE time_key = 0;" > /dev/null
 echo "players stored: $(sqlite3 "$dir/bench.sqlite" 'SELECT COUNT(*) FROM players')"
 PATHS_FILE="$dir/again.txt" run "upload: known players, better or not" -d "${secs}s" -s "$here/bench-paths.lua" "$base"
 run "trivial route /healthz" -d "${secs}s" "$base/healthz"
