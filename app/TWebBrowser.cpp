@@ -35,7 +35,10 @@ void TWebBrowser::prepareApplication() {
     }
 }
 
-void TWebBrowser::Navigate(const QString& url) { apply(Pending::Url, url); }
+void TWebBrowser::Navigate(const QString& url) {
+    emit navigateRequested(url);
+    apply(Pending::Url, url);
+}
 
 void TWebBrowser::WriteDocument(const QString& html) { apply(Pending::Document, html); }
 

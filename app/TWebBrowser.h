@@ -30,6 +30,8 @@ public:
 
 signals:
     void viewCreated();
+    // Every navigation asked for, whether or not the view exists yet.
+    void navigateRequested(const QString& url);
 
 private:
     enum class Pending { Nothing, Url, Document };
