@@ -6,6 +6,7 @@
 #include "online/CheckValues.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -269,6 +270,67 @@ private slots:
         QVERIFY(f.profile().UID >= 0); // kept in memory
         f.btnStartClick();
         QVERIFY(f.Timer1->isActive());
+    }
+
+    // The upload is tested against the stored profile in a fixed order; each refusal sends nothing
+    // and leaves the help page in place.
+    void uploadRefusalsAndRequests_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("breakFirst");
+        QTest::addColumn<bool>("breakSecond");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("panel4");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("4-byte name, checks broken too") << QByteArray("abcd") << true << true
+                                                      << "info:昵称长度必须大于4!" << "" << false;
+        QTest::newRow("two Chinese characters") << QByteArray("\xd5\xc5\xc8\xfd") << false << false
+                                                << "info:昵称长度必须大于4!" << "" << false;
+        QTest::newRow("first check") << QByteArray("abcde") << true << true << "" << "-上传数据失败" << false;
+        QTest::newRow("second check") << QByteArray("abcde") << false << true << "" << "--上传数据失败" << false;
+        QTest::newRow("passes") << QByteArray("abcde") << false << false << "" << "" << true;
+    }
+
+    void uploadRefusalsAndRequests() {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, breakFirst);
+        QFETCH(bool, breakSecond);
+        QFETCH(QString, box);
+        QFETCH(QString, panel4);
+        QFETCH(bool, sent);
+        TProfile p = online::firstStartProfile();
+        p.UID = 77;
+        game::setProfileName(p, name);
+        p.Abc1 += breakFirst;
+        p.Abc2 += breakSecond;
+        Window w(bytesOf(p));
+        QSignalSpy navigations(w.form->WB, &TWebBrowser::navigateRequested);
+        w.form->BtnInternetClick();
+        QCOMPARE(w.dialogs.take(), box.isEmpty() ? QStringList() : QStringList{box});
+        QCOMPARE(w.form->StatusBar1->panelText(4), panel4);
+        QCOMPARE(navigations.size(), sent ? 1 : 0);
+        if (!sent)
+            return;
+        const QString url = navigations.first().first().toString();
+        const QString prefix = QStringLiteral("http://%1/revdata.php?nam=abcde&UID=77&level=1&mintime=-1&abc1=%2&abc2=%3&abc3=")
+                                   .arg(w.form->gameServerHost())
+                                   .arg(p.Abc1)
+                                   .arg(p.Abc2);
+        QVERIFY2(url.startsWith(prefix), qPrintable(url));
+        bool ok = false;
+        const int abc3 = url.mid(prefix.size()).toInt(&ok);
+        QVERIFY(ok && abc3 >= 0 && abc3 <= 9999);
+    }
+
+    void leaderboardWorksInEveryState() {
+        Window w;
+        QSignalSpy navigations(w.form->WB, &TWebBrowser::navigateRequested);
+        w.form->BtnViewListClick();
+        w.form->btnStartClick();
+        w.form->BtnViewListClick();
+        QCOMPARE(navigations.size(), 2);
+        QCOMPARE(navigations.at(1).first().toString(),
+                 QStringLiteral("http://%1/phb.php").arg(w.form->gameServerHost()));
+        QVERIFY(w.dialogs.take().isEmpty());
     }
 
     void aboutBoxGoesThroughTheModalSeam() {
