@@ -1,18 +1,24 @@
 #include "app/TWebBrowser.h"
+#include "app/webengine/WebEngineModule.h"
 #include "online/CheckValues.h"
 #include "online/HelpPage.h"
 #include "online/UploadUrl.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QPluginLoader>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <cstring>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 // A one-page HTTP server on loopback: it records each request line it gets and answers a small
 // page naming the path it was asked for.
@@ -57,6 +63,7 @@ class TestWebView : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void withoutModuleStaysBlank();
     void helpPageInRealView();
     void helpPageHasNoScrollBars();
     void requestsReachTheServer_data();
@@ -66,7 +73,10 @@ private:
     QVariant js(const QString& script);
     bool loadAndWait(const std::function<void()>& start);
     QStringList pageRequests() const;
+    static QString pageUrl(QWidget* view) { return view->property("url").toUrl().toString(QUrl::FullyEncoded); }
 
+    // The module the program loads, reached the same way; the test reads pages back through it.
+    WebEngineModule* engine = nullptr;
     std::unique_ptr<TWebBrowser> wb;
     LoopbackServer server;
 };
@@ -90,7 +100,7 @@ TProfile profile(const QByteArray& name, int32_t level, int32_t minTime, int32_t
 QVariant TestWebView::js(const QString& script) {
     QVariant out;
     bool done = false;
-    wb->view()->page()->runJavaScript(script, [&](const QVariant& r) {
+    engine->runJavaScript(wb->view(), script, [&](const QVariant& r) {
         out = r;
         done = true;
     });
@@ -100,7 +110,7 @@ QVariant TestWebView::js(const QString& script) {
 }
 
 bool TestWebView::loadAndWait(const std::function<void()>& start) {
-    QSignalSpy finished(wb->view(), &QWebEngineView::loadFinished);
+    QSignalSpy finished(wb->view(), SIGNAL(loadFinished(bool)));
     start();
     return finished.wait(20000) && finished.first().first().toBool();
 }
@@ -113,10 +123,42 @@ QStringList TestWebView::pageRequests() const {
 
 void TestWebView::initTestCase() {
     QVERIFY(server.listen());
+    // The engine complains when it finds no shared OpenGL context as its libraries load.
+    QTest::failOnWarning(QRegularExpression("initialized from a plugin|must be set before"));
     wb = std::make_unique<TWebBrowser>();
     wb->resize(209, 369); // the side panel's view
     wb->show();
     QVERIFY(QTest::qWaitForWindowExposed(wb.get()));
+}
+
+void TestWebView::withoutModuleStaysBlank() {
+    // A program installed without its engine module still runs: the panel stays a white page,
+    // requests are accepted and announced, and asking again does not try again.
+    TWebBrowser::setModulePath(QDir(QCoreApplication::applicationDirPath()).filePath("no_such_module"));
+    TWebBrowser blank;
+    blank.resize(209, 369);
+    blank.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&blank));
+    QSignalSpy created(&blank, &TWebBrowser::viewCreated);
+    QSignalSpy announced(&blank, &TWebBrowser::navigateRequested);
+    blank.WriteDocument(online::helpPageDocument());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The web view stays blank: .*no_such_module"));
+    blank.createView();
+    blank.createView();
+    TWebBrowser::setModulePath(QString());
+    blank.Navigate(online::leaderboardUrl(server.host()));
+    QVERIFY(!blank.view());
+    QCOMPARE(created.size(), 0);
+    QCOMPARE(announced.size(), 1);
+    QCOMPARE(blank.findChildren<QWidget*>().size(), 0);
+    const QImage shot = blank.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (shot.pixel(x, y) != qRgb(255, 255, 255))
+                QFAIL(qPrintable(QString("pixel %1,%2 is not white").arg(x).arg(y)));
+        }
+    }
+    QVERIFY(server.requestLines.isEmpty());
 }
 
 void TestWebView::helpPageInRealView() {
@@ -128,13 +170,15 @@ void TestWebView::helpPageInRealView() {
     QSignalSpy created(wb.get(), &TWebBrowser::viewCreated);
     QVERIFY(!wb->view());
 
-    QWebEngineView* view = nullptr;
+    QWidget* view = nullptr;
     QSignalSpy* finished = nullptr;
     // The view exists only now; watch its first load as soon as it is there.
-    connect(wb.get(), &TWebBrowser::viewCreated, this, [&] { finished = new QSignalSpy(wb->view(), &QWebEngineView::loadFinished); });
+    connect(wb.get(), &TWebBrowser::viewCreated, this, [&] { finished = new QSignalSpy(wb->view(), SIGNAL(loadFinished(bool))); });
     wb->createView();
     view = wb->view();
     QVERIFY(view);
+    engine = qobject_cast<WebEngineModule*>(QPluginLoader(TWebBrowser::modulePath()).instance());
+    QVERIFY(engine);
     wb->createView();
     QCOMPARE(wb->view(), view);
     QCOMPARE(created.size(), 1);
@@ -153,10 +197,8 @@ void TestWebView::helpPageInRealView() {
     QString bodySource = '\n' + lines.mid(2).join('\n') + '\n'; // the body tag's own line ends first
     bodySource.replace("\">\"", "\"&gt;\""); // how the page serialises a bare '>'
     QCOMPARE(js("document.body.innerHTML").toString(), bodySource);
-    QString html;
-    bool done = false;
-    view->page()->toHtml([&](const QString& h) { html = h; done = true; });
-    QVERIFY(QTest::qWaitFor([&] { return done; }, 10000));
+    const QString html = js("document.documentElement.outerHTML").toString();
+    QVERIFY(html.indexOf("<style>") >= 0);
     QVERIFY(html.indexOf("<style>") < html.indexOf("<body"));
 
     // What the player reads: the visible lines, in order.
@@ -231,11 +273,16 @@ void TestWebView::requestsReachTheServer() {
     QVERIFY(loadAndWait([&] { wb->Navigate(url); }));
     QCOMPARE(pageRequests().value(0), requestLine);
     QCOMPARE(pageRequests().size(), 1);
-    QCOMPARE(wb->view()->url().toString(QUrl::FullyEncoded), url);
+    QCOMPARE(pageUrl(wb->view()), url);
     QCOMPARE(js("document.body.innerText").toString().trimmed(), LoopbackServer::answerText(requestLine));
 }
 
 int main(int argc, char** argv) {
+#ifdef Q_OS_UNIX
+    // The browser engine refuses its sandbox when run as root, as test machines often do.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
     TWebBrowser::prepareApplication();
     QApplication app(argc, argv);
     TestWebView test;
