@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace server {
@@ -65,8 +66,12 @@ private:
     bool prepareAll();
     bool ensureOpen();
     bool run(QSqlQuery &q);
-    std::optional<qint64> strictlyBetter(int level, int timeKey);
-    std::optional<qint64> countAbove(int level);
+    bool readLevelCounts(std::array<qint64, 6> *counts);
+    struct Seek {
+        int timeKey = 0;
+        qint64 before = 0; // players at the level ahead of the first one with timeKey
+    };
+    std::optional<Seek> seekWithinLevel(int level, qint64 index);
 
     DbSpec spec_;
     QString connectionName_;
@@ -74,7 +79,7 @@ private:
     bool healthy_ = false;
     bool migrated_ = false;
     QString lastError_;
-    QSqlQuery upsert_, best_, better_, above_, total_, levelTotal_, boardAll_, boardLevel_;
+    QSqlQuery upsert_, bestAndRank_, levelCounts_, blockAt_, bucketAt_, boardFrom_;
 };
 
 } // namespace server

@@ -3,6 +3,8 @@
 
 #include "game/Levels.h"
 
+#include <algorithm>
+
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -176,6 +178,79 @@ private slots:
         QCOMPARE(level2p2.size(), 20);
         QCOMPARE(level2p2.first().rank, 51);
         QCOMPARE(level2p2.last().name, QString("p0069"));
+    }
+
+    // Every page of the whole board and of each level against the order and ranks worked out here
+    // from the stored records: ties across a page boundary, time keys on both sides of the counters'
+    // 64-second spans, "no time" groups, a page running on into the next level, and improved records
+    // that moved between counters.
+    void pagesMatchTheFullOrder() {
+        QRandomGenerator rng(20240607);
+        int uid = 0;
+        auto add = [&](int level, int time) {
+            const int id = uid++;
+            QCOMPARE(upload(QString("pl%1").arg(id, 4, 10, QChar('0')), id, level, time).status, 200);
+        };
+        for (int i = 0; i < 45; ++i)
+            add(5, 20 + i);
+        for (int i = 0; i < 12; ++i) // ranks 46..57: a "no time" tie spans pages 1 and 2
+            add(5, -1);
+        const int times[] = {10, 63, 64, 65, 127, 128, 191, 192, 500, -1};
+        for (int i = 0; i < 230; ++i)
+            add(1 + int(rng.bounded(4)), rng.bounded(3) ? times[rng.bounded(10)] : 10 + int(rng.bounded(400)));
+        for (int i = 0; i < 40; ++i) { // better records move players between counters
+            const int id = 57 + int(rng.bounded(230));
+            const int level = 2 + int(rng.bounded(3)); // level 5 keeps its tie at ranks 46..57
+            QCOMPARE(upload(QString("pl%1").arg(id, 4, 10, QChar('0')), id, level, times[rng.bounded(9)]).status, 200);
+        }
+
+        struct Stored {
+            QString name;
+            int level, key;
+            QString time;
+        };
+        QList<Stored> all;
+        QSqlQuery q(db_.connection);
+        QVERIFY(q.exec("SELECT nickname, level, time_key, mintime, uid FROM players ORDER BY level DESC, time_key, uid, nickname"));
+        while (q.next())
+            all.append({q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt(),
+                        q.value(3).toInt() < 0 ? QString("—") : q.value(3).toString()});
+        QCOMPARE(all.size(), uid);
+        auto rankOf = [&](const Stored &s) {
+            return 1 + int(std::count_if(all.cbegin(), all.cend(), [&](const Stored &o) {
+                       return o.level > s.level || (o.level == s.level && o.key < s.key);
+                   }));
+        };
+
+        for (int level = 0; level <= 5; ++level) {
+            QList<Stored> expected;
+            for (const Stored &s : all) {
+                if (!level || s.level == level)
+                    expected.append(s);
+            }
+            const int pages = int(expected.size() + 49) / 50;
+            for (int page = 1; page <= std::max(pages, 1) + 1; ++page) {
+                QByteArray target = "/phb.php?page=" + QByteArray::number(page);
+                if (level)
+                    target += "&level=" + QByteArray::number(level);
+                const HttpReply reply = get(target);
+                QCOMPARE(reply.status, 200);
+                const QList<Row> rows = boardRows(reply.body);
+                const auto slice = expected.mid((page - 1) * 50, 50);
+                QCOMPARE(rows.size(), slice.size());
+                for (qsizetype i = 0; i < rows.size(); ++i) {
+                    QCOMPARE(rows[i].name, slice[i].name);
+                    QCOMPARE(rows[i].rank, rankOf(slice[i]));
+                    QCOMPARE(rows[i].time, slice[i].time);
+                    QCOMPARE(rows[i].title, title(slice[i].level));
+                }
+                QCOMPARE(reply.body.contains("下一页"), page < pages);
+                QVERIFY(reply.body.contains(QString("共 %1 名玩家").arg(expected.size())));
+            }
+        }
+        // The tie across the first page boundary shows one rank on both pages.
+        QCOMPARE(boardRows(get("/phb.php").body).last().rank, 46);
+        QCOMPARE(boardRows(get("/phb.php?page=2").body).first().rank, 46);
     }
 
     void badInputsWriteNothing_data() {
