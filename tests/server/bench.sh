@@ -43,3 +43,5 @@ fi
 seq 1 2000 | sed 's|^|/phb.php?page=|' > "$dir/pages.txt"
 PATHS_FILE="$dir/pages.txt" run "leaderboard, pages 1..2000" -d "${secs}s" -s "$here/bench-paths.lua" "$base"
 run "leaderboard, one level (page 1)" -d "${secs}s" "$base/phb.php?level=3"
+seq 1 400 | sed 's|^|/phb.php?level=3\&page=|' > "$dir/level-pages.txt"
+PATHS_FILE="$dir/level-pages.txt" run "leaderboard, level 3 pages 1..400" -d "${secs}s" -s "$here/bench-paths.lua" "$base"
