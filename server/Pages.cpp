@@ -110,8 +110,10 @@ QByteArray uploadResult(const Upload &up, const UploadOutcome &outcome) {
     body += htmlEscape(up.nickname) + QStringLiteral("，");
     body += outcome.improved ? QStringLiteral("你的成绩已记入排行榜。")
                              : QStringLiteral("这次的成绩没有超过排行榜上你的最好成绩，记录保持不变。");
-    body += QStringLiteral("</p>\n<p>最好成绩：%1，用时 %2 秒</p>\n<p>当前排名：第 <b>%3</b> 名</p>\n")
-                .arg(htmlEscape(levelTitle(outcome.level)), timeText(outcome.minTime))
+    const QString time = outcome.minTime < 0 ? QStringLiteral("尚无用时")
+                                             : QStringLiteral("用时 %1 秒").arg(outcome.minTime);
+    body += QStringLiteral("</p>\n<p>最好成绩：%1，%2</p>\n<p>当前排名：第 <b>%3</b> 名</p>\n")
+                .arg(htmlEscape(levelTitle(outcome.level)), time)
                 .arg(outcome.rank);
     body += QStringLiteral("<p><a href=\"/phb.php\">查看排行榜</a></p>");
     return document(QStringLiteral("成绩上传"), body);
