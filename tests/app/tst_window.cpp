@@ -245,6 +245,11 @@ private slots:
         QCOMPARE(f.edMyname->text(), QStringLiteral("  玩家abc ")); // the box keeps what was typed
         QCOMPARE(game::decodeProfile(*reinterpret_cast<const game::ProfileBytes*>(w.fileBytes().constData())).NameLen,
                  7);
+        // Tab leaves the box like a click elsewhere does.
+        f.edMyname->setFocus();
+        f.edMyname->setText(QStringLiteral("Sorvika1"));
+        QTest::keyClick(f.edMyname, Qt::Key_Tab);
+        QCOMPARE(game::profileNameText(f.profile()), QStringLiteral("Sorvika1"));
         // The toolbar takes no focus, so pressing a button does not count as leaving the box.
         f.edMyname->setFocus();
         f.edMyname->setText(QStringLiteral("xy"));
