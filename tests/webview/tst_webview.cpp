@@ -6,8 +6,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QRegularExpression>
 #include <QPluginLoader>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
