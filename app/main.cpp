@@ -11,7 +11,9 @@ int main(int argc, char** argv) {
     TApplication app(argc, argv);
     // The title captions the information boxes; no display name, so window captions stay as set.
     QApplication::setApplicationName(QStringLiteral("Sorvika"));
-    app.setWindowIcon(QIcon(QStringLiteral(":/images/icon32.png")));
+    QIcon icon(QStringLiteral(":/images/icon32.png"));
+    icon.addFile(QStringLiteral(":/images/icon16.png"));
+    app.setWindowIcon(icon);
     QtDialogs dialogs;
     app.setDialogs(&dialogs);
 
