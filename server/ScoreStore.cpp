@@ -164,48 +164,48 @@ const char *const kPostgresV2[] = {
 
 } // namespace
 
-std::optional<DbSpec> DbSpec::parse(const QString &text, QString *error) {
-    DbSpec spec;
+std::optional<DbLocation> DbLocation::parse(const QString &text, QString *error) {
+    DbLocation location;
     if (text.startsWith(QLatin1String("sqlite:"))) {
-        spec.kind = Kind::Sqlite;
-        spec.sqlitePath = text.mid(7);
-        if (spec.sqlitePath.isEmpty()) {
+        location.kind = Kind::Sqlite;
+        location.sqlitePath = text.mid(7);
+        if (location.sqlitePath.isEmpty()) {
             *error = QStringLiteral("sqlite: needs a file path");
             return std::nullopt;
         }
-        return spec;
+        return location;
     }
     const QUrl url(text, QUrl::StrictMode);
     if (url.isValid() && (url.scheme() == QLatin1String("postgresql") || url.scheme() == QLatin1String("postgres"))) {
-        spec.kind = Kind::Postgres;
-        spec.host = url.host();
-        spec.port = url.port(5432);
-        spec.user = url.userName(QUrl::FullyDecoded);
-        spec.password = url.password(QUrl::FullyDecoded);
-        spec.dbName = url.path(QUrl::FullyDecoded).mid(1);
+        location.kind = Kind::Postgres;
+        location.host = url.host();
+        location.port = url.port(5432);
+        location.user = url.userName(QUrl::FullyDecoded);
+        location.password = url.password(QUrl::FullyDecoded);
+        location.dbName = url.path(QUrl::FullyDecoded).mid(1);
         QStringList options{QStringLiteral("connect_timeout=5")};
         for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
             options << key + u'=' + value;
-        spec.connectOptions = options.join(u';');
-        if (spec.host.isEmpty() || spec.dbName.isEmpty()) {
+        location.connectOptions = options.join(u';');
+        if (location.host.isEmpty() || location.dbName.isEmpty()) {
             *error = QStringLiteral("postgresql URL needs a host and a database name");
             return std::nullopt;
         }
-        return spec;
+        return location;
     }
     // The text is not echoed: it may hold a password.
     *error = QStringLiteral("--db wants sqlite:PATH or postgresql://user:pass@host:port/dbname");
     return std::nullopt;
 }
 
-QString DbSpec::display() const {
+QString DbLocation::display() const {
     if (kind == Kind::Sqlite)
         return QStringLiteral("sqlite:") + sqlitePath;
     return QStringLiteral("postgresql://%1%2@%3:%4/%5").arg(user, password.isEmpty() ? QString() : QStringLiteral(":***"), host).arg(port).arg(dbName);
 }
 
-ScoreStore::ScoreStore(DbSpec spec)
-    : spec_(std::move(spec)), connectionName_(QUuid::createUuid().toString()) {}
+ScoreStore::ScoreStore(DbLocation location)
+    : location_(std::move(location)), connectionName_(QUuid::createUuid().toString()) {}
 
 ScoreStore::~ScoreStore() {
     resetQueries();
@@ -220,20 +220,20 @@ void ScoreStore::resetQueries() {
 }
 
 bool ScoreStore::open(QString *error) {
-    if (spec_.kind == DbSpec::Kind::Sqlite) {
+    if (location_.kind == DbLocation::Kind::Sqlite) {
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
-        const QFileInfo file(spec_.sqlitePath);
+        const QFileInfo file(location_.sqlitePath);
         QDir().mkpath(file.absolutePath());
         db_.setDatabaseName(file.absoluteFilePath());
         db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     } else {
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName_);
-        db_.setHostName(spec_.host);
-        db_.setPort(spec_.port);
-        db_.setUserName(spec_.user);
-        db_.setPassword(spec_.password);
-        db_.setDatabaseName(spec_.dbName);
-        db_.setConnectOptions(spec_.connectOptions);
+        db_.setHostName(location_.host);
+        db_.setPort(location_.port);
+        db_.setUserName(location_.user);
+        db_.setPassword(location_.password);
+        db_.setDatabaseName(location_.dbName);
+        db_.setConnectOptions(location_.connectOptions);
     }
     if (!db_.isValid()) {
         *error = QStringLiteral("the Qt SQL driver for this database is not installed");
@@ -261,10 +261,10 @@ bool ScoreStore::ensureOpen() {
         lastError_ = db_.lastError().text();
         return false;
     }
-    if (spec_.kind == DbSpec::Kind::Sqlite) {
+    if (location_.kind == DbLocation::Kind::Sqlite) {
         // WAL: readers never wait for the writer, and a commit is one append to the log.
         QSqlQuery q(db_);
-        const QString sync = spec_.sqliteFullSync ? QStringLiteral("FULL") : QStringLiteral("NORMAL");
+        const QString sync = location_.sqliteFullSync ? QStringLiteral("FULL") : QStringLiteral("NORMAL");
         // A 32 MB page cache holds the board index of a few hundred thousand players, so deep
         // pages are not read back from the file one page at a time.
         if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.exec(QStringLiteral("PRAGMA synchronous=") + sync)
@@ -286,7 +286,7 @@ bool ScoreStore::run(QSqlQuery &q) {
 }
 
 bool ScoreStore::migrate() {
-    const bool pg = spec_.kind == DbSpec::Kind::Postgres;
+    const bool pg = location_.kind == DbLocation::Kind::Postgres;
     QSqlQuery q(db_);
     auto fail = [&] {
         lastError_ = QStringLiteral("schema: ") + q.lastError().text();

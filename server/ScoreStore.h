@@ -13,14 +13,14 @@
 namespace server {
 
 // Where the scores live: "sqlite:PATH" or "postgresql://user:pass@host:port/dbname[?option=value...]".
-struct DbSpec {
+struct DbLocation {
     enum class Kind { Sqlite, Postgres } kind = Kind::Sqlite;
     QString sqlitePath;
     QString host, user, password, dbName, connectOptions;
     int port = 5432;
     bool sqliteFullSync = false;
 
-    static std::optional<DbSpec> parse(const QString &text, QString *error);
+    static std::optional<DbLocation> parse(const QString &text, QString *error);
     // For logs: never shows the password.
     QString display() const;
 };
@@ -50,7 +50,7 @@ struct UploadOutcome {
 // Every call is one short round of SQL; a failed call returns nullopt and the next call reconnects.
 class ScoreStore {
 public:
-    explicit ScoreStore(DbSpec spec);
+    explicit ScoreStore(DbLocation location);
     ~ScoreStore();
     ScoreStore(const ScoreStore &) = delete;
     ScoreStore &operator=(const ScoreStore &) = delete;
@@ -73,7 +73,7 @@ private:
     };
     std::optional<Seek> seekWithinLevel(int level, qint64 index);
 
-    DbSpec spec_;
+    DbLocation location_;
     QString connectionName_;
     QSqlDatabase db_;
     bool healthy_ = false;

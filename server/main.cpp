@@ -76,13 +76,13 @@ int main(int argc, char *argv[]) {
     if (!parseListen(cli.value(listen), &address, &port))
         return fail(QStringLiteral("--listen wants ADDRESS:PORT, such as 127.0.0.1:8080"));
     QString error;
-    auto spec = server::DbSpec::parse(cli.value(db), &error);
-    if (!spec)
+    auto location = server::DbLocation::parse(cli.value(db), &error);
+    if (!location)
         return fail(error);
     const QString sync = cli.value(sqliteSync);
     if (sync != QLatin1String("normal") && sync != QLatin1String("full"))
         return fail(QStringLiteral("--sqlite-sync wants normal or full"));
-    spec->sqliteFullSync = sync == QLatin1String("full");
+    location->sqliteFullSync = sync == QLatin1String("full");
 
     server::Settings settings;
     bool okTime = false, okRate = false, okSize = false, okCache = false;
@@ -100,9 +100,9 @@ int main(int argc, char *argv[]) {
         settings.trustedProxies << a;
     }
 
-    server::ScoreStore store(*spec);
+    server::ScoreStore store(*location);
     if (!store.open(&error))
-        return fail(QStringLiteral("cannot open %1: %2").arg(spec->display(), error));
+        return fail(QStringLiteral("cannot open %1: %2").arg(location->display(), error));
 
     auto http = std::make_unique<server::GameServer>(store, settings);
     const quint16 bound = http->listenOn(address, port);
@@ -110,7 +110,7 @@ int main(int argc, char *argv[]) {
         return fail(QStringLiteral("cannot listen on %1").arg(cli.value(listen)));
     const QString shownHost = address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + address.toString() + u']' : address.toString();
     std::printf("sorvika-server: listening on http://%s:%u/ database %s\n", qPrintable(shownHost), unsigned(bound),
-                qPrintable(spec->display()));
+                qPrintable(location->display()));
     std::fflush(stdout);
 
     // Signal handlers may only set a flag; the loop notices it within a tenth of a second.

@@ -98,14 +98,14 @@ QByteArray uploadTarget(const QByteArray &gbkName, int uid, int level, int minTi
         + "&abc2=" + QByteArray::number(online::checkValue2(minTime)) + "&abc3=" + QByteArray::number((uid * 7919) % 10000);
 }
 
-bool TestDb::open(const QString &dbSpec, QString *error) {
-    spec = dbSpec;
-    if (spec.startsWith("sqlite:")) {
+bool TestDb::open(const QString &dbLocation, QString *error) {
+    location = dbLocation;
+    if (location.startsWith("sqlite:")) {
         connection = QSqlDatabase::addDatabase("QSQLITE", "test");
-        connection.setDatabaseName(spec.mid(7));
+        connection.setDatabaseName(location.mid(7));
         connection.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
     } else {
-        const QUrl url(spec);
+        const QUrl url(location);
         connection = QSqlDatabase::addDatabase("QPSQL", "test");
         connection.setHostName(url.host());
         connection.setPort(url.port(5432));

@@ -37,9 +37,9 @@ QByteArray uploadTarget(const QByteArray &gbkName, int uid, int level, int minTi
 
 // The database the suite runs against: SORVIKA_TEST_DB (a postgresql:// URL) or a fresh SQLite file.
 struct TestDb {
-    QString spec; // for --db
+    QString location; // for --db
     QSqlDatabase connection;
-    bool open(const QString &spec, QString *error);
+    bool open(const QString &location, QString *error);
     int playerCount();
     void clear();
 };

@@ -61,12 +61,12 @@ private slots:
         if (qEnvironmentVariableIsSet("SORVIKA_TEST_PG_UNAVAILABLE"))
             QSKIP(qPrintable("PostgreSQL could not be started: " + qEnvironmentVariable("SORVIKA_TEST_PG_UNAVAILABLE")));
         QVERIFY(dir_.isValid());
-        const QString spec = qEnvironmentVariableIsSet("SORVIKA_TEST_DB") ? qEnvironmentVariable("SORVIKA_TEST_DB")
+        const QString location = qEnvironmentVariableIsSet("SORVIKA_TEST_DB") ? qEnvironmentVariable("SORVIKA_TEST_DB")
                                                                           : "sqlite:" + dir_.filePath("scores.sqlite");
         QString error;
         // The fixture empties the store behind the server's back: no cached pages then.
-        QVERIFY2(server_.start(spec, {"--rate-limit", "0", "--board-cache-ms", "0"}, &error), qPrintable(error));
-        QVERIFY2(db_.open(spec, &error), qPrintable(error)); // after the server made the schema
+        QVERIFY2(server_.start(location, {"--rate-limit", "0", "--board-cache-ms", "0"}, &error), qPrintable(error));
+        QVERIFY2(db_.open(location, &error), qPrintable(error)); // after the server made the schema
     }
     void init() { db_.clear(); }
 
@@ -340,7 +340,7 @@ private slots:
     void cachedBoardShowsOwnUploadAtOnce() {
         ServerProcess cached;
         QString error;
-        QVERIFY2(cached.start(db_.spec, {"--board-cache-ms", "60000"}, &error), qPrintable(error));
+        QVERIFY2(cached.start(db_.location, {"--board-cache-ms", "60000"}, &error), qPrintable(error));
         QCOMPARE(httpGet(cached.port(), uploadTarget("cacheme", 1, 1, 500)).status, 200);
         QCOMPARE(boardRows(httpGet(cached.port(), "/phb.php").body).value(0).time, QString("500"));
         QCOMPARE(httpGet(cached.port(), uploadTarget("cacheme", 1, 1, 400)).status, 200);
@@ -350,7 +350,7 @@ private slots:
     void rateLimitAnswers429AndWritesNothing() {
         ServerProcess limited;
         QString error;
-        QVERIFY2(limited.start(db_.spec, {"--rate-limit", "5"}, &error), qPrintable(error));
+        QVERIFY2(limited.start(db_.location, {"--rate-limit", "5"}, &error), qPrintable(error));
         for (int i = 0; i < 5; ++i)
             QCOMPARE(httpGet(limited.port(), "/phb.php").status, 200);
         const HttpReply refused = httpGet(limited.port(), uploadTarget("tooeager", 3, 1, 50));
@@ -363,7 +363,7 @@ private slots:
     void killedMidStreamKeepsAnsweredUploads() {
         ServerProcess victim;
         QString error;
-        QVERIFY2(victim.start(db_.spec, {"--rate-limit", "0"}, &error), qPrintable(error));
+        QVERIFY2(victim.start(db_.location, {"--rate-limit", "0"}, &error), qPrintable(error));
         QNetworkAccessManager net;
         QSet<int> acknowledged;
         int sent = 0, finished = 0;
@@ -394,7 +394,7 @@ private slots:
         QVERIFY(acknowledged.size() >= killAfter);
 
         ServerProcess revived;
-        QVERIFY2(revived.start(db_.spec, {"--rate-limit", "0"}, &error), qPrintable(error));
+        QVERIFY2(revived.start(db_.location, {"--rate-limit", "0"}, &error), qPrintable(error));
         QSqlQuery q(db_.connection);
         QVERIFY(q.exec("SELECT uid FROM players"));
         QSet<int> stored;
