@@ -115,11 +115,9 @@ private:
     void SaveProfile();
     void ShowLevel();
     void ShowMinTime();
+    // Painting is board::BoardPainter's (DrawDigit, DrawCandidates, DrawStreakMarks, ...);
+    // the window only hands it the surfaces.
     void DrawBoard();
-    void DrawDigit(int col, int row, int digit, QColor colour);
-    void DrawCandidate(int col, int row, int digit, QColor colour);
-    void DrawCandidates(int col, int row);
-    void DrawStreakMarks();
     void ClosePicker();
     void SolveTest(int32_t conflicts);
     void ApplyHint(const THint& hint);

@@ -29,26 +29,6 @@ void TForm1::DrawBoard() {
     Image1->changed();
 }
 
-void TForm1::DrawStreakMarks() {
-    FPainter->DrawStreakMarks(Image1->surface(), FProfile.Streak);
-    Image1->changed();
-}
-
-void TForm1::DrawDigit(int col, int row, int digit, QColor colour) {
-    FPainter->DrawDigit(Image1->surface(), col, row, digit, colour);
-    Image1->changed();
-}
-
-void TForm1::DrawCandidate(int col, int row, int digit, QColor colour) {
-    FPainter->DrawCandidate(Image1->surface(), col, row, digit, colour);
-    Image1->changed();
-}
-
-void TForm1::DrawCandidates(int col, int row) {
-    FPainter->DrawCandidates(Image1->surface(), *FGrid, col, row);
-    Image1->changed();
-}
-
 void TForm1::RefreshBoard() {
     DrawBoard();
     const int32_t conflicts = FGrid->FindConflicts();
