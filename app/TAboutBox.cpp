@@ -1,6 +1,7 @@
 #include "app/TAboutBox.h"
 
 #include "app/Controls.h"
+#include "app/Fonts.h"
 #include "app/ProgramIcon.h"
 #include "online/UploadUrl.h"
 
@@ -63,12 +64,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setModal(true);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    // Where 宋体 is missing, a CJK face whose Latin glyphs are half the width of its Chinese ones
-    // keeps the designed label widths (6 pixels a letter, 12 a character).
-    QFont f(QStringLiteral("宋体"));
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans Mono CJK SC")});
-    f.setPixelSize(12);
-    setFont(f);
+    // Half-width Latin letters keep the designed label widths (6 pixels a letter, 12 a character).
+    setFont(songTiFont(12));
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, Qt::black);
     pal.setColor(QPalette::ButtonText, Qt::black);
