@@ -25,7 +25,9 @@ void TImage::mousePressEvent(QMouseEvent* e) {
     emit mouseDown(e->button(), e->modifiers(), pos.x(), pos.y());
 }
 
-void TImage::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
+void TImage::mouseDoubleClickEvent(QMouseEvent* e) {
+    mousePressEvent(e);
+}
 
 TPanel::TPanel(QWidget* parent, QColor colour, Bevel outer, Bevel inner)
     : QFrame(parent), FColour(colour), FOuter(outer), FInner(inner) {
@@ -40,8 +42,7 @@ void TPanel::paintEvent(QPaintEvent*) {
     const QColor shadow = palette().color(QPalette::Dark);
     QRect r = rect();
     auto bevel = [&](Bevel b) {
-        if (b == Bevel::None)
-            return;
+        if (b == Bevel::None) return;
         const QColor topLeft = b == Bevel::Raised ? light : shadow;
         const QColor bottomRight = b == Bevel::Raised ? shadow : light;
         p.setPen(topLeft);
@@ -56,7 +57,8 @@ void TPanel::paintEvent(QPaintEvent*) {
     bevel(FInner);
 }
 
-TStatusBar::TStatusBar(QWidget* parent, const std::array<int, kPanels>& widths) : QWidget(parent), FWidths(widths) {
+TStatusBar::TStatusBar(QWidget* parent, const std::array<int, kPanels>& widths)
+    : QWidget(parent), FWidths(widths) {
     for (int i = 0; i < kPanels; ++i) {
         auto* label = new QLabel(this);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -68,11 +70,17 @@ TStatusBar::TStatusBar(QWidget* parent, const std::array<int, kPanels>& widths) 
     layoutPanels();
 }
 
-QString TStatusBar::panelText(int index) const { return FPanels[index]->text(); }
+QString TStatusBar::panelText(int index) const {
+    return FPanels[index]->text();
+}
 
-void TStatusBar::setPanelText(int index, const QString& text) { FPanels[index]->setText(text); }
+void TStatusBar::setPanelText(int index, const QString& text) {
+    FPanels[index]->setText(text);
+}
 
-void TStatusBar::resizeEvent(QResizeEvent*) { layoutPanels(); }
+void TStatusBar::resizeEvent(QResizeEvent*) {
+    layoutPanels();
+}
 
 void TStatusBar::layoutPanels() {
     int x = 0;

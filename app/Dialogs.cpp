@@ -26,4 +26,6 @@ void QtDialogs::error(QWidget* parent, const QString& text) {
     box.exec();
 }
 
-int QtDialogs::showModal(QDialog* dialog) { return dialog->exec(); }
+int QtDialogs::showModal(QDialog* dialog) {
+    return dialog->exec();
+}

@@ -8,7 +8,8 @@
 // does the same, so texts laid out for it keep their width.
 inline QFont songTiFont(int pixelSize) {
     QFont f;
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans Mono CJK SC")});
+    f.setFamilies(
+        {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans Mono CJK SC")});
     f.setPixelSize(pixelSize);
     return f;
 }

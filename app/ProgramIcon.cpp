@@ -10,9 +10,12 @@ QImage makeProgramIcon() {
     const QColor line(130, 95, 70);
     auto squareColour = [](char c) {
         switch (c) {
-        case 'L': return QColor(230, 210, 140);
-        case 'D': return QColor(215, 185, 110);
-        default: return QColor(255, 255, 255);
+        case 'L':
+            return QColor(230, 210, 140);
+        case 'D':
+            return QColor(215, 185, 110);
+        default:
+            return QColor(255, 255, 255);
         }
     };
 

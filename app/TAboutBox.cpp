@@ -82,9 +82,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 
     ProductName = addLabel(Panel1, "ProductName", {72, 16}, QStringLiteral("软件名称： Sorvika"));
     Version = addLabel(Panel1, "Version", {72, 48}, QStringLiteral("版 本 号：  V 1.0.0000"));
-    DateLabel = addLabel(Panel1, "DateLabel", {8, 80}, QStringLiteral("日期：  2011/12/05") + QString(14, u' '));
-    Comments = addLabel(Panel1, "Comments", {8, 104}, QStringLiteral("编程：") + QString(6, u' ') +
-                                                          QStringLiteral("Sorvika 开发组"),
+    DateLabel =
+        addLabel(Panel1, "DateLabel", {8, 80}, QStringLiteral("日期：  2011/12/05") + QString(14, u' '));
+    Comments = addLabel(Panel1, "Comments", {8, 104},
+                        QStringLiteral("编程：") + QString(6, u' ') + QStringLiteral("Sorvika 开发组"),
                         Qt::black, true);
     Label10 = addLabel(Panel1, "Label10", {8, 134}, QStringLiteral("URL："), kGreen);
     Label11 = addLabel(Panel1, "Label11", {47, 134}, siteAddress(), kBlue);
@@ -106,9 +107,13 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setFocusProxy(OKButton);
 }
 
-QString TAboutBox::siteAddress() { return QStringLiteral(SORVIKA_GAME_SERVER); }
+QString TAboutBox::siteAddress() {
+    return QStringLiteral(SORVIKA_GAME_SERVER);
+}
 
-QString TAboutBox::chatGroup() { return QStringLiteral(SORVIKA_CHAT_GROUP); }
+QString TAboutBox::chatGroup() {
+    return QStringLiteral(SORVIKA_CHAT_GROUP);
+}
 
 void TAboutBox::Label11Click() {
     // The desktop's answer is not looked at: without a browser nothing happens, and the box stays.

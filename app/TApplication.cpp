@@ -10,11 +10,9 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        if (FDialogs)
-            FDialogs->error(activeWindow(), QString::fromLocal8Bit(e.what()));
+        if (FDialogs) FDialogs->error(activeWindow(), QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        if (FDialogs)
-            FDialogs->error(activeWindow(), QStringLiteral("未知错误"));
+        if (FDialogs) FDialogs->error(activeWindow(), QStringLiteral("未知错误"));
     }
     return false;
 }

@@ -30,9 +30,13 @@ constexpr int kClientHeight = 575;
 const QColor kPanelColour(247, 246, 245); // 16119543
 const QColor kToolbarFrameColour(240, 251, 255);
 
-QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString fromUtf8(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
-QPixmap toolImage(int index) { return QPixmap(QStringLiteral(":/images/tool%1.png").arg(index)); }
+QPixmap toolImage(int index) {
+    return QPixmap(QStringLiteral(":/images/tool%1.png").arg(index));
+}
 
 } // namespace
 
@@ -49,7 +53,9 @@ TForm1::TForm1(Options options, QWidget* parent) : QWidget(parent), FOptions(std
 
 TForm1::~TForm1() = default;
 
-QString TForm1::gameServerHost() const { return QStringLiteral(SORVIKA_GAME_SERVER); }
+QString TForm1::gameServerHost() const {
+    return QStringLiteral(SORVIKA_GAME_SERVER);
+}
 
 void TForm1::buildControls() {
     setObjectName(QStringLiteral("Form1"));
@@ -186,7 +192,8 @@ void TForm1::buildSidePanel() {
     setTabOrder(WB, RzToolbar1);
 }
 
-QToolButton* TForm1::addToolButton(const char* name, int width, const QString& hint, int image, int disabledImage) {
+QToolButton* TForm1::addToolButton(const char* name, int width, const QString& hint, int image,
+                                   int disabledImage) {
     auto* b = new QToolButton(RzToolbar1);
     b->setObjectName(QLatin1String(name));
     b->setFixedSize(width, 25);
@@ -195,8 +202,7 @@ QToolButton* TForm1::addToolButton(const char* name, int width, const QString& h
     b->setFocusPolicy(Qt::NoFocus);
     b->setToolTip(hint);
     QIcon icon(ImageList1[image]);
-    if (disabledImage >= 0)
-        icon.addPixmap(ImageList1[disabledImage], QIcon::Disabled);
+    if (disabledImage >= 0) icon.addPixmap(ImageList1[disabledImage], QIcon::Disabled);
     b->setIcon(icon);
     b->setIconSize({16, 16});
     RzToolbar1->layout()->addWidget(b);
@@ -283,13 +289,14 @@ void TForm1::LoadProfile() {
     FProfileFile = std::make_unique<game::ProfileFile>(FOptions.profilePath, FOptions.profileFallbackDir);
     FProfile = FProfileFile->load(online::firstStartProfile());
     edMyname->setText(game::profileNameText(FProfile));
-    if (game::drawUidIfNeeded(FProfile))
-        SaveProfile();
+    if (game::drawUidIfNeeded(FProfile)) SaveProfile();
     ednetOrder->setText(game::rankBoxText(FProfile));
     ShowMinTime();
 }
 
-void TForm1::ShowMinTime() { edMinTime->setText(game::bestTimeBoxText(FProfile)); }
+void TForm1::ShowMinTime() {
+    edMinTime->setText(game::bestTimeBoxText(FProfile));
+}
 
 void TForm1::SaveProfile() {
     // The game goes on with the state in memory; the player is told once per failed save.
@@ -298,8 +305,7 @@ void TForm1::SaveProfile() {
 }
 
 void TForm1::ShowLevel() {
-    if (FProfile.Level < game::kMinLevel || FProfile.Level > game::kMaxLevel)
-        return;
+    if (FProfile.Level < game::kMinLevel || FProfile.Level > game::kMaxLevel) return;
     StatusBar1->setPanelText(2, fromUtf8(game::levelName(FProfile.Level)));
     edLevel->setText(fromUtf8(game::levelTitle(FProfile.Level)));
 }
@@ -322,16 +328,18 @@ void TForm1::edMynameExit() {
     }
 }
 
-void TForm1::information(const QString& text) { FDialogs->information(this, text); }
+void TForm1::information(const QString& text) {
+    FDialogs->information(this, text);
+}
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edMyname && event->type() == QEvent::FocusOut) {
         // Only a move of the focus to another control of this window counts as leaving the box;
         // a message box or another window taking the focus does not.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            edMynameExit();
-    } else if (watched == Image1 && event->type() == QEvent::Paint && FOptions.webView && !FWebViewScheduled) {
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) edMynameExit();
+    } else if (watched == Image1 && event->type() == QEvent::Paint && FOptions.webView &&
+               !FWebViewScheduled) {
         // The browser engine costs more start-up time than everything else together, so it is
         // made only once the board is on screen.
         FWebViewScheduled = true;
@@ -348,16 +356,16 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::FormClose() {
-    if (!Timer1->isActive())
-        return true;
-    if (!FDialogs->confirmAbandon(this))
-        return false;
+    if (!Timer1->isActive()) return true;
+    if (!FDialogs->confirmAbandon(this)) return false;
     FProfile.Streak = 0;
     SaveProfile();
     return true;
 }
 
-void TForm1::WriteHelpPage() { WB->WriteDocument(online::helpPageDocument()); }
+void TForm1::WriteHelpPage() {
+    WB->WriteDocument(online::helpPageDocument());
+}
 
 void TForm1::BtnInternetClick() {
     switch (online::checkUpload(FProfile)) {
@@ -377,9 +385,10 @@ void TForm1::BtnInternetClick() {
     WB->Navigate(online::uploadUrl(gameServerHost(), FProfile, abc3));
 }
 
-void TForm1::BtnViewListClick() { WB->Navigate(online::leaderboardUrl(gameServerHost())); }
+void TForm1::BtnViewListClick() {
+    WB->Navigate(online::leaderboardUrl(gameServerHost()));
+}
 
 void TForm1::BtnHelpClick() {
-    if (AboutBox)
-        FDialogs->showModal(AboutBox);
+    if (AboutBox) FDialogs->showModal(AboutBox);
 }

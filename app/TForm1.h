@@ -29,10 +29,10 @@ class TForm1 : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        QString profilePath;        // the file "data"
+        QString profilePath;         // the file "data"
         IDialogs* dialogs = nullptr; // nullptr: real modal boxes
-        bool webView = true;        // create the browser engine behind WB after the first paint
-        QString profileFallbackDir; // empty: the user's data folder
+        bool webView = true;         // create the browser engine behind WB after the first paint
+        QString profileFallbackDir;  // empty: the user's data folder
     };
     explicit TForm1(Options options, QWidget* parent = nullptr);
     ~TForm1() override;
@@ -106,7 +106,8 @@ private:
     void buildControls();
     void buildSidePanel();
     void buildToolbar();
-    QToolButton* addToolButton(const char* name, int width, const QString& hint, int image, int disabledImage);
+    QToolButton* addToolButton(const char* name, int width, const QString& hint, int image,
+                               int disabledImage);
     QWidget* addSpacer(const char* name);
 
     // Closing: the answer is whether the window may close.

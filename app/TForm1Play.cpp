@@ -37,12 +37,13 @@ void TForm1::RefreshBoard() {
     SolveTest(conflicts);
 }
 
-void TForm1::CheckBox1Click() { RefreshBoard(); }
+void TForm1::CheckBox1Click() {
+    RefreshBoard();
+}
 
 void TForm1::btnStartClick() {
     if (Timer1->isActive()) {
-        if (!FDialogs->confirmAbandon(this))
-            return;
+        if (!FDialogs->confirmAbandon(this)) return;
         FProfile.Streak = 0;
         SaveProfile();
     }
@@ -72,8 +73,7 @@ void TForm1::Timer1Timer() {
 void TForm1::SolveTest(int32_t conflicts) {
     // Only a running game can be solved: repaints of a board already solved (the candidate box)
     // must not count the same solution again.
-    if (!Timer1->isActive() || conflicts != 0 || FGrid->CountEmpty() != 0)
-        return;
+    if (!Timer1->isActive() || conflicts != 0 || FGrid->CountEmpty() != 0) return;
     Timer1->stop();
     FProfile.Streak += 1;
     SaveProfile();
@@ -101,21 +101,18 @@ void TForm1::ClosePicker() {
 }
 
 void TForm1::Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int X, int Y) {
-    if (!Timer1->isActive())
-        return;
+    if (!Timer1->isActive()) return;
     if (button == Qt::LeftButton) {
         if (FPickerOpen) {
             const int digit = board::pickerDigitAt(X, Y, FPickerLeft, FPickerTop);
-            if (digit == 0)
-                return;
+            if (digit == 0) return;
             ClosePicker();
             FGrid->PlaceDigit(FPickerCol, FPickerRow, digit);
             RefreshBoard();
             return;
         }
         const auto cell = board::boardCellAt(X, Y);
-        if (!cell || FGrid->Cells[cell->first][cell->second].Given != 0)
-            return;
+        if (!cell || FGrid->Cells[cell->first][cell->second].Given != 0) return;
         const int left = X - FCellSize, top = Y - FCellSize;
         // Only the part of the picker's square that lies on the image is saved, shown and restored.
         FPickerBackup.fill(Qt::white);
@@ -129,15 +126,12 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int 
         Image1->changed();
         return;
     }
-    if (button != Qt::RightButton)
-        return;
+    if (button != Qt::RightButton) return;
     const auto cell = board::boardCellAt(X, Y);
-    if (!cell)
-        return;
+    if (!cell) return;
     const auto [col, row] = *cell;
     TCell& c = FGrid->Cells[col][row];
-    if (c.Given != 0)
-        return;
+    if (c.Given != 0) return;
     if (FPickerOpen) {
         ClosePicker();
         return;
@@ -157,8 +151,7 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int 
 
 void TForm1::BtnAuto2Click() {
     const THint hint = FGrid->FindHint();
-    if (hint.Digit > 0)
-        ApplyHint(hint);
+    if (hint.Digit > 0) ApplyHint(hint);
 }
 
 void TForm1::ApplyHint(const THint& hint) {

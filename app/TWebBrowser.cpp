@@ -29,8 +29,7 @@ QString& modulePathOverride() {
 // just before the module loads: the engine checks for it the moment its libraries are loaded.
 void ensureShareContext() {
 #if QT_CONFIG(opengl)
-    if (qt_gl_global_share_context())
-        return;
+    if (qt_gl_global_share_context()) return;
     // Kept even when the platform offers no OpenGL, as Qt itself does: the engine then draws in
     // software but still expects a context object to be there.
     auto* context = new QOpenGLContext(QCoreApplication::instance());
@@ -45,7 +44,8 @@ WebEngineModule* loadEngine() {
     // The loader is never unloaded: views made by the module live as long as the program.
     auto* engine = qobject_cast<WebEngineModule*>(loader.instance());
     if (!engine)
-        qWarning("The web view stays blank: %s: %s", qPrintable(QDir::toNativeSeparators(TWebBrowser::modulePath())),
+        qWarning("The web view stays blank: %s: %s",
+                 qPrintable(QDir::toNativeSeparators(TWebBrowser::modulePath())),
                  qPrintable(loader.errorString()));
     return engine;
 }
@@ -73,19 +73,22 @@ void TWebBrowser::prepareApplication() {
 }
 
 QString TWebBrowser::modulePath() {
-    if (!modulePathOverride().isEmpty())
-        return modulePathOverride();
+    if (!modulePathOverride().isEmpty()) return modulePathOverride();
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("sorvika_webengine"));
 }
 
-void TWebBrowser::setModulePath(const QString& path) { modulePathOverride() = path; }
+void TWebBrowser::setModulePath(const QString& path) {
+    modulePathOverride() = path;
+}
 
 void TWebBrowser::Navigate(const QString& url) {
     emit navigateRequested(url);
     apply(Pending::Url, url);
 }
 
-void TWebBrowser::WriteDocument(const QString& html) { apply(Pending::Document, html); }
+void TWebBrowser::WriteDocument(const QString& html) {
+    apply(Pending::Document, html);
+}
 
 void TWebBrowser::apply(Pending kind, const QString& text) {
     if (!FView) {
@@ -100,8 +103,7 @@ void TWebBrowser::apply(Pending kind, const QString& text) {
 }
 
 void TWebBrowser::createView() {
-    if (FView || FUnavailable)
-        return;
+    if (FView || FUnavailable) return;
     FEngine = loadEngine();
     if (!FEngine) {
         FUnavailable = true; // one warning is enough; the placeholder stays as it is
@@ -113,7 +115,6 @@ void TWebBrowser::createView() {
     FView->show();
     const Pending kind = FPending;
     FPending = Pending::Nothing;
-    if (kind != Pending::Nothing)
-        apply(kind, std::exchange(FPendingText, QString()));
+    if (kind != Pending::Nothing) apply(kind, std::exchange(FPendingText, QString()));
     emit viewCreated();
 }

@@ -23,7 +23,7 @@ public:
     // Shows html as the current document (the help page), with about:blank as its base.
     void WriteDocument(const QString& html);
 
-    void createView(); // idempotent; also after the module failed to load
+    void createView();                      // idempotent; also after the module failed to load
     QWidget* view() const { return FView; } // the engine's own view, once created
 
     // Before the QApplication exists: unless QTWEBENGINE_CHROMIUM_FLAGS is already set, asks the

@@ -8,7 +8,9 @@ bool isNewBestTime(const TProfile& profile, int32_t elapsed) {
     return profile.MinTime == -1 || elapsed < profile.MinTime;
 }
 
-bool earnsLevelUp(const TProfile& profile) { return profile.Streak > 2 && profile.Level < kMaxLevel; }
+bool earnsLevelUp(const TProfile& profile) {
+    return profile.Streak > 2 && profile.Level < kMaxLevel;
+}
 
 QString clockText(qint64 milliseconds) {
     const qint64 seconds = milliseconds < 0 ? 0 : milliseconds / 1000;

@@ -8,7 +8,8 @@ struct LevelText {
 };
 // Titles of levels 3 to 5 begin with their digit; those of 1 and 2 do not. Shown as written.
 constexpr LevelText kLevels[] = {
-    {"初级", "新手上路"}, {"中级", "初入奇门"}, {"高级", "3奇门九数"}, {"骨灰", "4Tamlo神算"}, {"无级", "5独孤求解"},
+    {"初级", "新手上路"},   {"中级", "初入奇门"},  {"高级", "3奇门九数"},
+    {"骨灰", "4Tamlo神算"}, {"无级", "5独孤求解"},
 };
 } // namespace
 

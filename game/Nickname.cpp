@@ -4,9 +4,13 @@
 
 namespace game {
 
-QString nicknameLengthMessage() { return QStringLiteral("昵称长度在5到16之间!"); }
+QString nicknameLengthMessage() {
+    return QStringLiteral("昵称长度在5到16之间!");
+}
 
-QString nicknameUnencodableMessage() { return QStringLiteral("昵称包含无法保存的字符!"); }
+QString nicknameUnencodableMessage() {
+    return QStringLiteral("昵称包含无法保存的字符!");
+}
 
 NicknameCheck checkNickname(const QString& boxText) {
     qsizetype first = 0;
@@ -15,16 +19,13 @@ NicknameCheck checkNickname(const QString& boxText) {
         ++first;
     while (last > first && boxText[last - 1].unicode() <= 32)
         --last;
-    if (first == last)
-        return {NicknameVerdict::Empty, {}};
+    if (first == last) return {NicknameVerdict::Empty, {}};
 
     // The stored name is GBK bytes; a character GBK lacks would come back as something else.
     QStringEncoder toGbk("GBK");
     QByteArray gbk = toGbk(QStringView(boxText).sliced(first, last - first));
-    if (toGbk.hasError())
-        return {NicknameVerdict::Unencodable, {}};
-    if (gbk.size() < 5 || gbk.size() > 16)
-        return {NicknameVerdict::BadLength, {}};
+    if (toGbk.hasError()) return {NicknameVerdict::Unencodable, {}};
+    if (gbk.size() < 5 || gbk.size() > 16) return {NicknameVerdict::BadLength, {}};
     return {NicknameVerdict::Accepted, gbk};
 }
 

@@ -15,8 +15,8 @@ constexpr int kNameAt = 29;
 constexpr int kPaddingAt = 53;
 
 int32_t readInt(const ProfileBytes& b, int at) {
-    const uint32_t v = uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-                       uint32_t(b[at + 3]) << 24;
+    const uint32_t v =
+        uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
     return static_cast<int32_t>(v);
 }
 
@@ -59,8 +59,7 @@ ProfileBytes encodeProfile(const TProfile& p) {
 }
 
 TProfile profileFromFileContent(const QByteArray& content, const TProfile& firstStart) {
-    if (content.size() < kProfileBytes)
-        return firstStart;
+    if (content.size() < kProfileBytes) return firstStart;
     ProfileBytes b;
     std::memcpy(b.data(), content.constData(), kProfileBytes);
     TProfile p = decodeProfile(b);
@@ -93,8 +92,7 @@ QString bestTimeBoxText(const TProfile& p) {
 }
 
 bool drawUidIfNeeded(TProfile& p) {
-    if (p.UID != -1)
-        return false;
+    if (p.UID != -1) return false;
     p.UID = drawUniform(0, 9999);
     return true;
 }

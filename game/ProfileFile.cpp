@@ -14,8 +14,7 @@ namespace {
 
 QByteArray readHead(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return f.read(kProfileBytes);
 }
 
@@ -25,23 +24,20 @@ ProfileFile::ProfileFile(QString dataPath, QString fallbackDir)
     : m_dataPath(std::move(dataPath)), m_fallbackDir(std::move(fallbackDir)) {}
 
 bool ProfileFile::canCreateFilesIn(const QString& dir) {
-    if (!QFileInfo(dir).isDir())
-        return false;
+    if (!QFileInfo(dir).isDir()) return false;
     QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".probe-XXXXXX")));
     return probe.open(); // removed again when probe goes out of scope
 }
 
 void ProfileFile::resolve() const {
-    if (!m_inUse.isEmpty())
-        return;
+    if (!m_inUse.isEmpty()) return;
     const QFileInfo primary(m_dataPath);
     if (folderWritable(primary.absolutePath())) {
         m_inUse = primary.absoluteFilePath();
         return;
     }
     QString dir = m_fallbackDir;
-    if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     m_inUse = QDir(dir).absoluteFilePath(primary.fileName());
 }
 
@@ -70,11 +66,9 @@ bool ProfileFile::save(const TProfile& profile) {
     const ProfileBytes bytes = encodeProfile(profile);
     QSaveFile f(m_inUse);
     const bool ok = f.open(QIODevice::WriteOnly) &&
-                    f.write(reinterpret_cast<const char*>(bytes.data()), kProfileBytes) ==
-                        kProfileBytes &&
+                    f.write(reinterpret_cast<const char*>(bytes.data()), kProfileBytes) == kProfileBytes &&
                     f.commit();
-    if (!ok)
-        m_error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_inUse), f.errorString());
+    if (!ok) m_error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_inUse), f.errorString());
     return ok;
 }
 

@@ -10,8 +10,7 @@ void TSD::Reset() {
 }
 
 void TSD::PlaceDigit(int32_t x, int32_t y, int32_t d) {
-    if (d == 0)
-        return;
+    if (d == 0) return;
     TCell& cell = Cells[x][y];
     cell.Value = d;
     for (int k = 1; k <= 9; ++k)
@@ -26,7 +25,9 @@ void TSD::PlaceDigit(int32_t x, int32_t y, int32_t d) {
             Cells[bx + i][by + j].Candidates[d] = 0;
 }
 
-void TSD::RemoveCandidate(int32_t x, int32_t y, int32_t d) { Cells[x][y].Candidates[d] = 0; }
+void TSD::RemoveCandidate(int32_t x, int32_t y, int32_t d) {
+    Cells[x][y].Candidates[d] = 0;
+}
 
 void TSD::RebuildCandidates() {
     for (auto& column : Cells)
@@ -53,9 +54,15 @@ namespace {
 struct Cell {
     int x, y;
 };
-Cell columnCell(int u, int i) { return {u, i}; }
-Cell rowCell(int u, int i) { return {i, u}; }
-Cell boxCell(int u, int i) { return {3 * (u / 3) + i / 3, 3 * (u % 3) + i % 3}; }
+Cell columnCell(int u, int i) {
+    return {u, i};
+}
+Cell rowCell(int u, int i) {
+    return {i, u};
+}
+Cell boxCell(int u, int i) {
+    return {3 * (u / 3) + i / 3, 3 * (u % 3) + i % 3};
+}
 using UnitMap = Cell (*)(int, int);
 
 } // namespace
@@ -76,8 +83,7 @@ int32_t TSD::FindConflicts() {
                 const Cell c = unit(u, i);
                 TCell& cell = Cells[c.x][c.y];
                 const int v = cell.Value;
-                if (v == 0)
-                    continue;
+                if (v == 0) continue;
                 if (last[v] != -1) {
                     const Cell e = unit(u, last[v]);
                     result = 1;
@@ -112,11 +118,17 @@ static THint findHiddenSingle(const TSD& grid, UnitMap unit) {
     return {};
 }
 
-THint TSD::FindHiddenSingleInBox() const { return findHiddenSingle(*this, boxCell); }
+THint TSD::FindHiddenSingleInBox() const {
+    return findHiddenSingle(*this, boxCell);
+}
 
-THint TSD::FindHiddenSingleInColumn() const { return findHiddenSingle(*this, columnCell); }
+THint TSD::FindHiddenSingleInColumn() const {
+    return findHiddenSingle(*this, columnCell);
+}
 
-THint TSD::FindHiddenSingleInRow() const { return findHiddenSingle(*this, rowCell); }
+THint TSD::FindHiddenSingleInRow() const {
+    return findHiddenSingle(*this, rowCell);
+}
 
 THint TSD::FindNakedSingle() const {
     for (int y = 0; y < 9; ++y)
@@ -128,18 +140,16 @@ THint TSD::FindNakedSingle() const {
                     ++count;
                     h = {x, y, k};
                 }
-            if (count == 1)
-                return h;
+            if (count == 1) return h;
         }
     return {};
 }
 
 THint TSD::FindHint() const {
-    for (auto finder : {&TSD::FindHiddenSingleInBox, &TSD::FindHiddenSingleInColumn, &TSD::FindHiddenSingleInRow,
-                        &TSD::FindNakedSingle}) {
+    for (auto finder : {&TSD::FindHiddenSingleInBox, &TSD::FindHiddenSingleInColumn,
+                        &TSD::FindHiddenSingleInRow, &TSD::FindNakedSingle}) {
         const THint h = (this->*finder)();
-        if (h.Digit > 0)
-            return h;
+        if (h.Digit > 0) return h;
     }
     return {};
 }

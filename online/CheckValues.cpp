@@ -13,7 +13,9 @@ uint32_t mix(uint32_t h) {
     return h;
 }
 
-int32_t toSigned(uint32_t v) { return static_cast<int32_t>(v); }
+int32_t toSigned(uint32_t v) {
+    return static_cast<int32_t>(v);
+}
 
 } // namespace
 

@@ -5,7 +5,8 @@ namespace online {
 QStringList helpPageLines() {
     // Text is fixed byte for byte, blanks included; line 1 has one tab between <STYLE> and BODY.
     return {
-        QStringLiteral("  <STYLE>\tBODY {FONT-SIZE:9pt;FONT-FAMILY:宋体}TABLE {FONT-SIZE:9pt;FONT-FAMILY:宋体}</STYLE>"),
+        QStringLiteral(
+            "  <STYLE>\tBODY {FONT-SIZE:9pt;FONT-FAMILY:宋体}TABLE {FONT-SIZE:9pt;FONT-FAMILY:宋体}</STYLE>"),
         QStringLiteral("<body style=\"overflow-x:hidden;overflow-y:hidden\">"),
         QStringLiteral("【数独】 <br>"),
         QStringLiteral("&nbsp;&nbsp;一种源自国外的智力填字游戏。 <br><br>"),

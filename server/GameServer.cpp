@@ -19,37 +19,50 @@ constexpr int kMaxPage = 1'000'000;
 
 QByteArray methodName(QHttpServerRequest::Method m) {
     switch (m) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "OTHER";
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    default:
+        return "OTHER";
     }
 }
 
-QHttpServerResponder::StatusCode statusCode(int status) { return static_cast<QHttpServerResponder::StatusCode>(status); }
+QHttpServerResponder::StatusCode statusCode(int status) {
+    return static_cast<QHttpServerResponder::StatusCode>(status);
+}
 
 } // namespace
 
-void logRequest(const QString &client, QByteArrayView method, QByteArrayView path, int status, qint64 bytes, qint64 micros) {
-    const QByteArray line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toLatin1() + ' ' + client.toLatin1()
-        + ' ' + method.toByteArray() + ' ' + path.first(std::min<qsizetype>(path.size(), 200)).toByteArray() + ' '
-        + QByteArray::number(status) + ' ' + QByteArray::number(bytes) + "B " + QByteArray::number(micros / 1000.0, 'f', 2)
-        + "ms\n";
+void logRequest(const QString& client, QByteArrayView method, QByteArrayView path, int status, qint64 bytes,
+                qint64 micros) {
+    const QByteArray line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toLatin1() + ' ' +
+                            client.toLatin1() + ' ' + method.toByteArray() + ' ' +
+                            path.first(std::min<qsizetype>(path.size(), 200)).toByteArray() + ' ' +
+                            QByteArray::number(status) + ' ' + QByteArray::number(bytes) + "B " +
+                            QByteArray::number(micros / 1000.0, 'f', 2) + "ms\n";
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
 }
 
-GameServer::GameServer(ScoreStore &store, Settings settings, QObject *parent)
-    : QAbstractHttpServer(parent), store_(store), settings_(std::move(settings)), limiter_(settings_.rateLimitPerMinute) {}
+GameServer::GameServer(ScoreStore& store, Settings settings, QObject* parent)
+    : QAbstractHttpServer(parent), store_(store), settings_(std::move(settings)),
+      limiter_(settings_.rateLimitPerMinute) {}
 
-quint16 GameServer::listenOn(const QHostAddress &address, quint16 port) {
-    auto *tcp = new GuardedTcpServer(
+quint16 GameServer::listenOn(const QHostAddress& address, quint16 port) {
+    auto* tcp = new GuardedTcpServer(
         settings_.maxRequestBytes,
-        [](const QTcpSocket &socket, int status) {
+        [](const QTcpSocket& socket, int status) {
             logRequest(socket.peerAddress().toString(), "-", "(oversized request)", status, 0, 0);
         },
         this);
@@ -61,22 +74,20 @@ quint16 GameServer::listenOn(const QHostAddress &address, quint16 port) {
     return tcp->serverPort();
 }
 
-QString GameServer::clientOf(const QHttpServerRequest &request) const {
+QString GameServer::clientOf(const QHttpServerRequest& request) const {
     const QHostAddress peer = request.remoteAddress();
-    if (!settings_.trustedProxies.contains(peer))
-        return peer.toString();
+    if (!settings_.trustedProxies.contains(peer)) return peer.toString();
     // The proxy appends the address it saw; anything further left the client could have forged.
-    for (const auto &[name, value] : request.headers()) {
+    for (const auto& [name, value] : request.headers()) {
         if (name.compare("X-Forwarded-For", Qt::CaseInsensitive) == 0) {
             const QHostAddress client(QString::fromLatin1(value.split(',').last().trimmed()));
-            if (!client.isNull())
-                return client.toString();
+            if (!client.isNull()) return client.toString();
         }
     }
     return peer.toString();
 }
 
-bool GameServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
+bool GameServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
     QElapsedTimer timer;
     timer.start();
     GuardedTcpServer::requestComplete(socket);
@@ -93,70 +104,71 @@ bool GameServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
 
     auto responder = makeResponder(request, socket);
     if (reply.status == 429)
-        responder.write(reply.body, {{"Content-Type", reply.contentType}, {"Cache-Control", "no-store"}, {"Retry-After", "60"}}, statusCode(reply.status));
+        responder.write(
+            reply.body,
+            {{"Content-Type", reply.contentType}, {"Cache-Control", "no-store"}, {"Retry-After", "60"}},
+            statusCode(reply.status));
     else if (reply.status == 405)
-        responder.write(reply.body, {{"Content-Type", reply.contentType}, {"Allow", "GET"}}, statusCode(reply.status));
+        responder.write(reply.body, {{"Content-Type", reply.contentType}, {"Allow", "GET"}},
+                        statusCode(reply.status));
     else
-        responder.write(reply.body, {{"Content-Type", reply.contentType}, {"Cache-Control", "no-store"}}, statusCode(reply.status));
-    logRequest(client, methodName(request.method()), request.url().path(QUrl::FullyEncoded).toLatin1(), reply.status,
-               reply.body.size(), timer.nsecsElapsed() / 1000);
+        responder.write(reply.body, {{"Content-Type", reply.contentType}, {"Cache-Control", "no-store"}},
+                        statusCode(reply.status));
+    logRequest(client, methodName(request.method()), request.url().path(QUrl::FullyEncoded).toLatin1(),
+               reply.status, reply.body.size(), timer.nsecsElapsed() / 1000);
     return true;
 }
 
-void GameServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) {
+void GameServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
     // Not reached: handleRequest answers every request.
     makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
 }
 
-GameServer::Reply GameServer::route(const QHttpServerRequest &request) {
+GameServer::Reply GameServer::route(const QHttpServerRequest& request) {
     const QUrl url = request.url();
     const QString path = url.path(QUrl::FullyEncoded);
     const QByteArray rawQuery = url.query(QUrl::FullyEncoded).toLatin1();
-    if (path == QLatin1String("/revdata.php"))
-        return upload(rawQuery);
-    if (path == QLatin1String("/phb.php"))
-        return board(rawQuery);
-    if (path == QLatin1String("/") || path == QLatin1String("/index.html"))
-        return {200, pages::home()};
-    if (path == QLatin1String("/healthz"))
-        return {200, "ok\n", "text/plain; charset=utf-8"};
+    if (path == QLatin1String("/revdata.php")) return upload(rawQuery);
+    if (path == QLatin1String("/phb.php")) return board(rawQuery);
+    if (path == QLatin1String("/") || path == QLatin1String("/index.html")) return {200, pages::home()};
+    if (path == QLatin1String("/healthz")) return {200, "ok\n", "text/plain; charset=utf-8"};
     return {404, pages::status(404, "页面不存在", "没有这个页面。")};
 }
 
-GameServer::Reply GameServer::upload(const QByteArray &rawQuery) {
+GameServer::Reply GameServer::upload(const QByteArray& rawQuery) {
     auto parsed = parseUpload(rawQuery, settings_.rules);
-    if (const auto *error = std::get_if<FieldError>(&parsed))
-        return {400, pages::badRequest(*error)};
-    const Upload &up = std::get<Upload>(parsed);
+    if (const auto* error = std::get_if<FieldError>(&parsed)) return {400, pages::badRequest(*error)};
+    const Upload& up = std::get<Upload>(parsed);
     const auto outcome = store_.submit(up);
     if (!outcome) {
-        logRequest(QStringLiteral("-"), "-", "(database: " + store_.lastError().toUtf8().toPercentEncoding(" :,()") + ")", 503, 0, 0);
+        logRequest(QStringLiteral("-"), "-",
+                   "(database: " + store_.lastError().toUtf8().toPercentEncoding(" :,()") + ")", 503, 0, 0);
         return {503, pages::status(503, "服务暂时不可用", "成绩没有保存，请稍后再试。")};
     }
-    if (outcome->improved)
-        boardCache_.clear();
+    if (outcome->improved) boardCache_.clear();
     return {200, pages::uploadResult(up, *outcome)};
 }
 
-GameServer::Reply GameServer::board(const QByteArray &rawQuery) {
+GameServer::Reply GameServer::board(const QByteArray& rawQuery) {
     int pageNumber = 1;
     int level = 0;
     bool seenPage = false, seenLevel = false;
-    for (const QByteArray &pieceBytes : rawQuery.split('&')) {
+    for (const QByteArray& pieceBytes : rawQuery.split('&')) {
         const QByteArrayView piece(pieceBytes);
         const qsizetype eq = piece.indexOf('=');
         const auto key = percentDecode(eq < 0 ? piece : piece.first(eq));
         const auto value = percentDecode(eq < 0 ? QByteArrayView() : piece.sliced(eq + 1));
         if (!key || !value)
-            return {400, pages::badRequest({eq < 0 ? piece.toByteArray() : piece.first(eq).toByteArray(), QString::fromUtf8("百分号编码无效")})};
+            return {400, pages::badRequest({eq < 0 ? piece.toByteArray() : piece.first(eq).toByteArray(),
+                                            QString::fromUtf8("百分号编码无效")})};
         if (*key == "page" || *key == "level") {
-            bool &seen = *key == "page" ? seenPage : seenLevel;
-            if (seen)
-                return {400, pages::badRequest({*key, QString::fromUtf8("参数重复")})};
+            bool& seen = *key == "page" ? seenPage : seenLevel;
+            if (seen) return {400, pages::badRequest({*key, QString::fromUtf8("参数重复")})};
             seen = true;
             const auto n = parseDecimal(*value);
             if (*key == "page" && (!n || *n < 1 || *n > kMaxPage))
-                return {400, pages::badRequest({*key, QString::fromUtf8("页码应为1到%1的整数").arg(kMaxPage)})};
+                return {400,
+                        pages::badRequest({*key, QString::fromUtf8("页码应为1到%1的整数").arg(kMaxPage)})};
             if (*key == "level" && (!n || *n < 1 || *n > 5))
                 return {400, pages::badRequest({*key, QString::fromUtf8("等级应为1到5的整数")})};
             (*key == "page" ? pageNumber : level) = *n;
@@ -165,11 +177,11 @@ GameServer::Reply GameServer::board(const QByteArray &rawQuery) {
     }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const auto cached = boardCache_.constFind({pageNumber, level});
-    if (cached != boardCache_.cend() && cached->expiresMs > now)
-        return {200, cached->body};
+    if (cached != boardCache_.cend() && cached->expiresMs > now) return {200, cached->body};
     const auto page = store_.page(pageNumber, level, settings_.rowsPerPage);
     if (!page) {
-        logRequest(QStringLiteral("-"), "-", "(database: " + store_.lastError().toUtf8().toPercentEncoding(" :,()") + ")", 503, 0, 0);
+        logRequest(QStringLiteral("-"), "-",
+                   "(database: " + store_.lastError().toUtf8().toPercentEncoding(" :,()") + ")", 503, 0, 0);
         return {503, pages::status(503, "服务暂时不可用", "请稍后再试。")};
     }
     QByteArray body = pages::board(*page, pageNumber, level);

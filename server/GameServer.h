@@ -24,14 +24,14 @@ struct Settings {
 // balancers. One event loop; each request is at most a few short SQL statements.
 class GameServer : public QAbstractHttpServer {
 public:
-    GameServer(ScoreStore &store, Settings settings, QObject *parent = nullptr);
+    GameServer(ScoreStore& store, Settings settings, QObject* parent = nullptr);
 
     // Port 0 picks a free one; the chosen port is returned (0 on failure).
-    quint16 listenOn(const QHostAddress &address, quint16 port);
+    quint16 listenOn(const QHostAddress& address, quint16 port);
 
 protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
 private:
     struct Reply {
@@ -39,10 +39,10 @@ private:
         QByteArray body;
         QByteArray contentType = "text/html; charset=utf-8";
     };
-    Reply route(const QHttpServerRequest &request);
-    Reply upload(const QByteArray &rawQuery);
-    Reply board(const QByteArray &rawQuery);
-    QString clientOf(const QHttpServerRequest &request) const;
+    Reply route(const QHttpServerRequest& request);
+    Reply upload(const QByteArray& rawQuery);
+    Reply board(const QByteArray& rawQuery);
+    QString clientOf(const QHttpServerRequest& request) const;
 
     struct CachedPage {
         QByteArray body;
@@ -52,12 +52,13 @@ private:
     // instances show after at most boardCacheMs.
     QHash<QPair<int, int>, CachedPage> boardCache_;
 
-    ScoreStore &store_;
+    ScoreStore& store_;
     Settings settings_;
     RateLimiter limiter_;
 };
 
 // One line per request on standard output; `path` is percent-encoded, so it cannot break the line.
-void logRequest(const QString &client, QByteArrayView method, QByteArrayView path, int status, qint64 bytes, qint64 micros);
+void logRequest(const QString& client, QByteArrayView method, QByteArrayView path, int status, qint64 bytes,
+                qint64 micros);
 
 } // namespace server

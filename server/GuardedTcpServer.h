@@ -12,18 +12,18 @@ namespace server {
 // (414 while the request line is still open, 413 after), then closes the connection.
 class GuardedTcpServer : public QTcpServer {
 public:
-    using Rejected = std::function<void(const QTcpSocket &socket, int status)>;
+    using Rejected = std::function<void(const QTcpSocket& socket, int status)>;
 
-    GuardedTcpServer(qint64 maxRequestBytes, Rejected onRejected, QObject *parent = nullptr);
+    GuardedTcpServer(qint64 maxRequestBytes, Rejected onRejected, QObject* parent = nullptr);
 
     // Called when a request has been parsed: the next bytes begin a new request.
-    static void requestComplete(QTcpSocket *socket);
+    static void requestComplete(QTcpSocket* socket);
 
 protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
-    void guard(QTcpSocket *socket);
+    void guard(QTcpSocket* socket);
 
     qint64 maxRequestBytes_;
     Rejected onRejected_;

@@ -12,9 +12,9 @@ namespace server::pages {
 QString htmlEscape(QStringView text);
 
 QByteArray home();
-QByteArray board(const BoardPage &page, int pageNumber, int level);
-QByteArray uploadResult(const Upload &up, const UploadOutcome &outcome);
-QByteArray badRequest(const FieldError &error);
-QByteArray status(int code, const char *title, const char *text); // 404, 405, 413, 414, 429, 503
+QByteArray board(const BoardPage& page, int pageNumber, int level);
+QByteArray uploadResult(const Upload& up, const UploadOutcome& outcome);
+QByteArray badRequest(const FieldError& error);
+QByteArray status(int code, const char* title, const char* text); // 404, 405, 413, 414, 429, 503
 
 } // namespace server::pages

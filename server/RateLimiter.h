@@ -10,7 +10,7 @@ namespace server {
 class RateLimiter {
 public:
     explicit RateLimiter(int perMinute) : perMinute_(perMinute) {}
-    bool allow(const QString &client, qint64 nowMs); // perMinute 0 allows everything
+    bool allow(const QString& client, qint64 nowMs); // perMinute 0 allows everything
     qsizetype trackedClients() const { return buckets_.size(); }
 
 private:

@@ -19,13 +19,17 @@ constexpr int kSchemaVersion = 2;
 constexpr qint64 kBlockKeys = 64; // time keys per rank_blocks row
 
 // "No time yet" (-1) must sort after every real time at the same level.
-int timeKey(int minTime) { return minTime < 0 ? std::numeric_limits<int>::max() : minTime; }
-int minTimeOf(int key) { return key == std::numeric_limits<int>::max() ? -1 : key; }
+int timeKey(int minTime) {
+    return minTime < 0 ? std::numeric_limits<int>::max() : minTime;
+}
+int minTimeOf(int key) {
+    return key == std::numeric_limits<int>::max() ? -1 : key;
+}
 
 // rank_buckets and level_totals count the players at each (level, time) and each level, kept
 // exact by triggers inside the statement that changes players; a rank is then a sum over a few
 // rows instead of a count over the whole board.
-const char *const kSqliteV1[] = {
+const char* const kSqliteV1[] = {
     "CREATE TABLE players(uid INTEGER NOT NULL, nickname TEXT NOT NULL, level INTEGER NOT NULL,"
     " mintime INTEGER NOT NULL, time_key INTEGER NOT NULL, updated_at BIGINT NOT NULL,"
     " PRIMARY KEY (uid, nickname))",
@@ -53,7 +57,7 @@ const char *const kSqliteV1[] = {
 
 // Concurrent instances lock counter rows in one global order (buckets from worse to better
 // record, then levels upwards), so two uploads never wait on each other in a cycle.
-const char *const kPostgresV1[] = {
+const char* const kPostgresV1[] = {
     "CREATE TABLE players(uid INTEGER NOT NULL, nickname TEXT NOT NULL, level INTEGER NOT NULL,"
     " mintime INTEGER NOT NULL, time_key INTEGER NOT NULL, updated_at BIGINT NOT NULL,"
     " PRIMARY KEY (uid, nickname))",
@@ -91,7 +95,7 @@ const char *const kPostgresV1[] = {
 // starting point sums a few dozen counters (the spans, then the keys inside one span) instead of
 // every distinct time at the level. Counter rows are still locked in one global order: buckets
 // from worse to better record, then blocks the same way, then levels upwards.
-const char *const kSqliteV2[] = {
+const char* const kSqliteV2[] = {
     "CREATE TABLE rank_blocks(level INTEGER NOT NULL, block INTEGER NOT NULL, n INTEGER NOT NULL,"
     " PRIMARY KEY (level, block)) WITHOUT ROWID",
     "INSERT INTO rank_blocks(level, block, n) SELECT level, time_key / 64, SUM(n) FROM rank_buckets"
@@ -126,7 +130,7 @@ const char *const kSqliteV2[] = {
     " END",
 };
 
-const char *const kPostgresV2[] = {
+const char* const kPostgresV2[] = {
     "CREATE TABLE rank_blocks(level INTEGER NOT NULL, block INTEGER NOT NULL, n INTEGER NOT NULL,"
     " PRIMARY KEY (level, block))",
     "INSERT INTO rank_blocks(level, block, n) SELECT level, time_key / 64, SUM(n) FROM rank_buckets"
@@ -164,7 +168,7 @@ const char *const kPostgresV2[] = {
 
 } // namespace
 
-std::optional<DbLocation> DbLocation::parse(const QString &text, QString *error) {
+std::optional<DbLocation> DbLocation::parse(const QString& text, QString* error) {
     DbLocation location;
     if (text.startsWith(QLatin1String("sqlite:"))) {
         location.kind = Kind::Sqlite;
@@ -176,7 +180,8 @@ std::optional<DbLocation> DbLocation::parse(const QString &text, QString *error)
         return location;
     }
     const QUrl url(text, QUrl::StrictMode);
-    if (url.isValid() && (url.scheme() == QLatin1String("postgresql") || url.scheme() == QLatin1String("postgres"))) {
+    if (url.isValid() &&
+        (url.scheme() == QLatin1String("postgresql") || url.scheme() == QLatin1String("postgres"))) {
         location.kind = Kind::Postgres;
         location.host = url.host();
         location.port = url.port(5432);
@@ -184,7 +189,7 @@ std::optional<DbLocation> DbLocation::parse(const QString &text, QString *error)
         location.password = url.password(QUrl::FullyDecoded);
         location.dbName = url.path(QUrl::FullyDecoded).mid(1);
         QStringList options{QStringLiteral("connect_timeout=5")};
-        for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+        for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
             options << key + u'=' + value;
         location.connectOptions = options.join(u';');
         if (location.host.isEmpty() || location.dbName.isEmpty()) {
@@ -199,9 +204,11 @@ std::optional<DbLocation> DbLocation::parse(const QString &text, QString *error)
 }
 
 QString DbLocation::display() const {
-    if (kind == Kind::Sqlite)
-        return QStringLiteral("sqlite:") + sqlitePath;
-    return QStringLiteral("postgresql://%1%2@%3:%4/%5").arg(user, password.isEmpty() ? QString() : QStringLiteral(":***"), host).arg(port).arg(dbName);
+    if (kind == Kind::Sqlite) return QStringLiteral("sqlite:") + sqlitePath;
+    return QStringLiteral("postgresql://%1%2@%3:%4/%5")
+        .arg(user, password.isEmpty() ? QString() : QStringLiteral(":***"), host)
+        .arg(port)
+        .arg(dbName);
 }
 
 ScoreStore::ScoreStore(DbLocation location)
@@ -215,11 +222,11 @@ ScoreStore::~ScoreStore() {
 }
 
 void ScoreStore::resetQueries() {
-    for (QSqlQuery *q : {&upsert_, &bestAndRank_, &levelCounts_, &blockAt_, &bucketAt_, &boardFrom_})
+    for (QSqlQuery* q : {&upsert_, &bestAndRank_, &levelCounts_, &blockAt_, &bucketAt_, &boardFrom_})
         *q = QSqlQuery();
 }
 
-bool ScoreStore::open(QString *error) {
+bool ScoreStore::open(QString* error) {
     if (location_.kind == DbLocation::Kind::Sqlite) {
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
         const QFileInfo file(location_.sqlitePath);
@@ -253,8 +260,7 @@ bool ScoreStore::open(QString *error) {
 }
 
 bool ScoreStore::ensureOpen() {
-    if (healthy_)
-        return true;
+    if (healthy_) return true;
     resetQueries();
     db_.close();
     if (!db_.open()) {
@@ -267,8 +273,9 @@ bool ScoreStore::ensureOpen() {
         const QString sync = location_.sqliteFullSync ? QStringLiteral("FULL") : QStringLiteral("NORMAL");
         // A 32 MB page cache holds the board index of a few hundred thousand players, so deep
         // pages are not read back from the file one page at a time.
-        if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.exec(QStringLiteral("PRAGMA synchronous=") + sync)
-            || !q.exec(QStringLiteral("PRAGMA cache_size=-32768"))) {
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
+            !q.exec(QStringLiteral("PRAGMA synchronous=") + sync) ||
+            !q.exec(QStringLiteral("PRAGMA cache_size=-32768"))) {
             lastError_ = q.lastError().text();
             return false;
         }
@@ -277,9 +284,8 @@ bool ScoreStore::ensureOpen() {
     return !migrated_ || prepareAll();
 }
 
-bool ScoreStore::run(QSqlQuery &q) {
-    if (q.exec())
-        return true;
+bool ScoreStore::run(QSqlQuery& q) {
+    if (q.exec()) return true;
     lastError_ = q.lastError().text();
     healthy_ = false; // reconnect before the next call: the connection may be gone
     return false;
@@ -294,57 +300,55 @@ bool ScoreStore::migrate() {
         return false;
     };
     // Instances starting together must not create the same tables twice.
-    if (!q.exec(pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")))
-        return fail();
-    if (pg && !q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(736947001)")))
-        return fail();
+    if (!q.exec(pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))) return fail();
+    if (pg && !q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(736947001)"))) return fail();
     if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_info(version INTEGER NOT NULL)")))
         return fail();
-    if (!q.exec(QStringLiteral("SELECT MAX(version) FROM schema_info")) || !q.next())
-        return fail();
+    if (!q.exec(QStringLiteral("SELECT MAX(version) FROM schema_info")) || !q.next()) return fail();
     const int version = q.value(0).isNull() ? 0 : q.value(0).toInt();
     if (version > kSchemaVersion) {
         q.exec(QStringLiteral("ROLLBACK"));
-        lastError_ = QStringLiteral("the database has schema version %1, newer than this server's %2").arg(version).arg(kSchemaVersion);
+        lastError_ = QStringLiteral("the database has schema version %1, newer than this server's %2")
+                         .arg(version)
+                         .arg(kSchemaVersion);
         return false;
     }
     if (version < 1) {
-        for (const char *sql : pg ? std::span<const char *const>(kPostgresV1) : std::span<const char *const>(kSqliteV1)) {
-            if (!q.exec(QString::fromUtf8(sql)))
-                return fail();
+        for (const char* sql :
+             pg ? std::span<const char* const>(kPostgresV1) : std::span<const char* const>(kSqliteV1)) {
+            if (!q.exec(QString::fromUtf8(sql))) return fail();
         }
-        if (!q.exec(QStringLiteral("INSERT INTO schema_info(version) VALUES (1)")))
-            return fail();
+        if (!q.exec(QStringLiteral("INSERT INTO schema_info(version) VALUES (1)"))) return fail();
     }
     if (version < 2) {
-        for (const char *sql : pg ? std::span<const char *const>(kPostgresV2) : std::span<const char *const>(kSqliteV2)) {
-            if (!q.exec(QString::fromUtf8(sql)))
-                return fail();
+        for (const char* sql :
+             pg ? std::span<const char* const>(kPostgresV2) : std::span<const char* const>(kSqliteV2)) {
+            if (!q.exec(QString::fromUtf8(sql))) return fail();
         }
-        if (!q.exec(QStringLiteral("INSERT INTO schema_info(version) VALUES (2)")))
-            return fail();
+        if (!q.exec(QStringLiteral("INSERT INTO schema_info(version) VALUES (2)"))) return fail();
     }
-    if (!q.exec(QStringLiteral("COMMIT")))
-        return fail();
+    if (!q.exec(QStringLiteral("COMMIT"))) return fail();
     return true;
 }
 
 bool ScoreStore::prepareAll() {
     struct Item {
-        QSqlQuery *query;
-        const char *sql;
+        QSqlQuery* query;
+        const char* sql;
     };
     const Item items[] = {
-        {&upsert_, "INSERT INTO players(uid, nickname, level, mintime, time_key, updated_at) VALUES (?, ?, ?, ?, ?, ?)"
-                   " ON CONFLICT (uid, nickname) DO UPDATE SET level = excluded.level, mintime = excluded.mintime,"
-                   " time_key = excluded.time_key, updated_at = excluded.updated_at"
-                   " WHERE excluded.level > players.level"
-                   " OR (excluded.level = players.level AND excluded.time_key < players.time_key)"},
+        {&upsert_,
+         "INSERT INTO players(uid, nickname, level, mintime, time_key, updated_at) VALUES (?, ?, ?, ?, ?, ?)"
+         " ON CONFLICT (uid, nickname) DO UPDATE SET level = excluded.level, mintime = excluded.mintime,"
+         " time_key = excluded.time_key, updated_at = excluded.updated_at"
+         " WHERE excluded.level > players.level"
+         " OR (excluded.level = players.level AND excluded.time_key < players.time_key)"},
         // The stored best and its rank: players at higher levels, then in the earlier time blocks of
         // the level, then at earlier times inside the record's own block.
         {&bestAndRank_, "SELECT p.level, p.mintime,"
                         " COALESCE((SELECT SUM(n) FROM level_totals t WHERE t.level > p.level), 0)"
-                        " + COALESCE((SELECT SUM(n) FROM rank_blocks b WHERE b.level = p.level AND b.block < p.time_key / 64), 0)"
+                        " + COALESCE((SELECT SUM(n) FROM rank_blocks b WHERE b.level = p.level AND b.block < "
+                        "p.time_key / 64), 0)"
                         " + COALESCE((SELECT SUM(n) FROM rank_buckets r WHERE r.level = p.level"
                         " AND r.time_key >= p.time_key / 64 * 64 AND r.time_key < p.time_key), 0)"
                         " FROM players p WHERE p.uid = ? AND p.nickname = ?"},
@@ -352,13 +356,14 @@ bool ScoreStore::prepareAll() {
         // The block, then the (level, time) group inside it, holding the index-th player of a level,
         // with the players of the level ahead of it: a page then starts with an index seek, however deep.
         {&blockAt_, "SELECT block, n FROM rank_blocks WHERE level = ? ORDER BY block"},
-        {&bucketAt_, "SELECT time_key, n FROM rank_buckets WHERE level = ? AND time_key >= ? AND time_key <= ?"
-                     " ORDER BY time_key"},
+        {&bucketAt_,
+         "SELECT time_key, n FROM rank_buckets WHERE level = ? AND time_key >= ? AND time_key <= ?"
+         " ORDER BY time_key"},
         // Reads only the board index (the time is the time key, bar "no time"): no table lookups.
         {&boardFrom_, "SELECT nickname, level, time_key FROM players WHERE level = ? AND time_key >= ?"
                       " ORDER BY time_key, uid, nickname LIMIT ? OFFSET ?"},
     };
-    for (const Item &item : items) {
+    for (const Item& item : items) {
         *item.query = QSqlQuery(db_);
         item.query->setForwardOnly(true);
         if (!item.query->prepare(QString::fromUtf8(item.sql))) {
@@ -370,14 +375,12 @@ bool ScoreStore::prepareAll() {
     return true;
 }
 
-bool ScoreStore::readLevelCounts(std::array<qint64, 6> *counts) {
+bool ScoreStore::readLevelCounts(std::array<qint64, 6>* counts) {
     counts->fill(0);
-    if (!run(levelCounts_))
-        return false;
+    if (!run(levelCounts_)) return false;
     while (levelCounts_.next()) {
         const int level = levelCounts_.value(0).toInt();
-        if (level >= 1 && level <= 5)
-            (*counts)[level] = levelCounts_.value(1).toLongLong();
+        if (level >= 1 && level <= 5) (*counts)[level] = levelCounts_.value(1).toLongLong();
     }
     levelCounts_.finish();
     return true;
@@ -390,9 +393,8 @@ std::optional<ScoreStore::Seek> ScoreStore::seekWithinLevel(int level, qint64 in
     seek.timeKey = std::numeric_limits<int>::max();
     seek.before = index;
     // Both walks stop at the counter that reaches past the index: a few dozen rows each.
-    auto walk = [&](QSqlQuery &q, qint64 *key, qint64 *before) -> std::optional<bool> {
-        if (!run(q))
-            return std::nullopt;
+    auto walk = [&](QSqlQuery& q, qint64* key, qint64* before) -> std::optional<bool> {
+        if (!run(q)) return std::nullopt;
         bool found = false;
         while (q.next()) {
             const qint64 n = q.value(1).toLongLong();
@@ -409,18 +411,15 @@ std::optional<ScoreStore::Seek> ScoreStore::seekWithinLevel(int level, qint64 in
     qint64 block = 0, beforeBlock = 0;
     blockAt_.bindValue(0, level);
     const auto inBlocks = walk(blockAt_, &block, &beforeBlock);
-    if (!inBlocks)
-        return std::nullopt;
-    if (!*inBlocks)
-        return seek;
+    if (!inBlocks) return std::nullopt;
+    if (!*inBlocks) return seek;
     qint64 key = 0, before = beforeBlock;
     bucketAt_.bindValue(0, level);
     // Bounds as int: the last block ends exactly at the largest key ("no time").
     bucketAt_.bindValue(1, int(block * kBlockKeys));
     bucketAt_.bindValue(2, int(block * kBlockKeys + kBlockKeys - 1));
     const auto inBuckets = walk(bucketAt_, &key, &before);
-    if (!inBuckets)
-        return std::nullopt;
+    if (!inBuckets) return std::nullopt;
     if (*inBuckets) {
         seek.timeKey = int(key);
         seek.before = before;
@@ -428,17 +427,15 @@ std::optional<ScoreStore::Seek> ScoreStore::seekWithinLevel(int level, qint64 in
     return seek;
 }
 
-std::optional<UploadOutcome> ScoreStore::submit(const Upload &up) {
-    if (!ensureOpen())
-        return std::nullopt;
+std::optional<UploadOutcome> ScoreStore::submit(const Upload& up) {
+    if (!ensureOpen()) return std::nullopt;
     upsert_.bindValue(0, up.uid);
     upsert_.bindValue(1, up.nickname);
     upsert_.bindValue(2, up.level);
     upsert_.bindValue(3, up.minTime);
     upsert_.bindValue(4, timeKey(up.minTime));
     upsert_.bindValue(5, QDateTime::currentSecsSinceEpoch());
-    if (!run(upsert_))
-        return std::nullopt;
+    if (!run(upsert_)) return std::nullopt;
     UploadOutcome out;
     out.improved = upsert_.numRowsAffected() > 0;
     upsert_.finish();
@@ -457,19 +454,16 @@ std::optional<UploadOutcome> ScoreStore::submit(const Upload &up) {
 }
 
 std::optional<BoardPage> ScoreStore::page(int pageNumber, int level, int rowsPerPage) {
-    if (!ensureOpen())
-        return std::nullopt;
+    if (!ensureOpen()) return std::nullopt;
     BoardPage result;
     std::array<qint64, 6> counts;
-    if (!readLevelCounts(&counts))
-        return std::nullopt;
+    if (!readLevelCounts(&counts)) return std::nullopt;
     const qint64 offset = qint64(pageNumber - 1) * rowsPerPage;
     qint64 ahead = 0; // players on the whole board ranked above the chosen level
     for (int l = 5; l > level && l >= 1; --l)
         ahead += counts[l];
     result.players = level ? counts[level] : ahead;
-    if (offset >= result.players)
-        return result;
+    if (offset >= result.players) return result;
 
     // The level holding the page's first row, and that row's index within it.
     int at = level;
@@ -482,8 +476,7 @@ std::optional<BoardPage> ScoreStore::page(int pageNumber, int level, int rowsPer
         }
     }
     const auto seek = seekWithinLevel(at, index);
-    if (!seek)
-        return std::nullopt;
+    if (!seek) return std::nullopt;
 
     // One more row than the page tells whether a next page exists. A page of the whole board runs
     // on into the levels below while it is short.
@@ -496,21 +489,19 @@ std::optional<BoardPage> ScoreStore::page(int pageNumber, int level, int rowsPer
         boardFrom_.bindValue(1, fromKey);
         boardFrom_.bindValue(2, wanted - result.rows.size());
         boardFrom_.bindValue(3, skip);
-        if (!run(boardFrom_))
-            return std::nullopt;
+        if (!run(boardFrom_)) return std::nullopt;
         while (boardFrom_.next()) {
             const int key = boardFrom_.value(2).toInt();
-            result.rows.append({0, boardFrom_.value(0).toString(), boardFrom_.value(1).toInt(), minTimeOf(key)});
+            result.rows.append(
+                {0, boardFrom_.value(0).toString(), boardFrom_.value(1).toInt(), minTimeOf(key)});
             keys.append(key);
         }
         boardFrom_.finish();
-        if (level || result.rows.size() >= wanted)
-            break;
+        if (level || result.rows.size() >= wanted) break;
         do
             --at;
         while (at >= 1 && counts[at] == 0);
-        if (at < 1)
-            break;
+        if (at < 1) break;
         fromKey = std::numeric_limits<int>::min();
         skip = 0;
     }
@@ -524,7 +515,7 @@ std::optional<BoardPage> ScoreStore::page(int pageNumber, int level, int rowsPer
     // group or shares the rank of the group's first player.
     const qint64 firstPosition = ahead + index; // on the whole board, counted from 0
     for (qsizetype r = 0; r < result.rows.size(); ++r) {
-        BoardRow &row = result.rows[r];
+        BoardRow& row = result.rows[r];
         if (r == 0)
             row.rank = ahead + seek->before + 1;
         else if (row.level == result.rows[r - 1].level && keys[r] == keys[r - 1])

@@ -20,7 +20,7 @@ struct DbLocation {
     int port = 5432;
     bool sqliteFullSync = false;
 
-    static std::optional<DbLocation> parse(const QString &text, QString *error);
+    static std::optional<DbLocation> parse(const QString& text, QString* error);
     // For logs: never shows the password.
     QString display() const;
 };
@@ -52,11 +52,11 @@ class ScoreStore {
 public:
     explicit ScoreStore(DbLocation location);
     ~ScoreStore();
-    ScoreStore(const ScoreStore &) = delete;
-    ScoreStore &operator=(const ScoreStore &) = delete;
+    ScoreStore(const ScoreStore&) = delete;
+    ScoreStore& operator=(const ScoreStore&) = delete;
 
-    bool open(QString *error);
-    std::optional<UploadOutcome> submit(const Upload &up);
+    bool open(QString* error);
+    std::optional<UploadOutcome> submit(const Upload& up);
     std::optional<BoardPage> page(int pageNumber, int level, int rowsPerPage); // level 0 = all levels
     QString lastError() const { return lastError_; }
 
@@ -65,8 +65,8 @@ private:
     bool migrate();
     bool prepareAll();
     bool ensureOpen();
-    bool run(QSqlQuery &q);
-    bool readLevelCounts(std::array<qint64, 6> *counts);
+    bool run(QSqlQuery& q);
+    bool readLevelCounts(std::array<qint64, 6>* counts);
     struct Seek {
         int timeKey = 0;
         qint64 before = 0; // players at the level ahead of the first one with timeKey

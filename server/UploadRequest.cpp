@@ -13,12 +13,9 @@ namespace server {
 namespace {
 
 int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -26,11 +23,14 @@ constexpr int kMinNameBytes = 5;
 constexpr int kMaxNameBytes = 16;
 
 enum Field { Nam, Uid, Level, MinTime, Abc1, Abc2, Abc3, FieldCount };
-constexpr std::array<const char *, FieldCount> kFieldNames = {"nam", "UID", "level", "mintime", "abc1", "abc2", "abc3"};
+constexpr std::array<const char*, FieldCount> kFieldNames = {"nam",  "UID",  "level", "mintime",
+                                                             "abc1", "abc2", "abc3"};
 
-FieldError error(Field f, const char *reason) { return {kFieldNames[f], QString::fromUtf8(reason)}; }
+FieldError error(Field f, const char* reason) {
+    return {kFieldNames[f], QString::fromUtf8(reason)};
+}
 
-std::variant<QString, FieldError> decodeNickname(const QByteArray &bytes) {
+std::variant<QString, FieldError> decodeNickname(const QByteArray& bytes) {
     if (bytes.size() < kMinNameBytes || bytes.size() > kMaxNameBytes)
         return error(Nam, "昵称长度必须是5到16个字节");
     QStringDecoder gbk("GBK");
@@ -43,7 +43,8 @@ std::variant<QString, FieldError> decodeNickname(const QByteArray &bytes) {
     if (!gbk.isValid() || gbk.hasError() || back.hasError() || again != bytes)
         return error(Nam, "昵称不是有效的GBK文字");
     for (QChar c : name) {
-        if (c.category() == QChar::Other_PrivateUse || c == QChar::ReplacementCharacter || c.category() == QChar::Other_Surrogate)
+        if (c.category() == QChar::Other_PrivateUse || c == QChar::ReplacementCharacter ||
+            c.category() == QChar::Other_Surrogate)
             return error(Nam, "昵称不是有效的GBK文字");
     }
     for (QChar c : name) {
@@ -65,12 +66,10 @@ std::optional<QByteArray> percentDecode(QByteArrayView encoded) {
             out.append(c);
             continue;
         }
-        if (i + 2 >= encoded.size())
-            return std::nullopt;
+        if (i + 2 >= encoded.size()) return std::nullopt;
         const int hi = hexDigit(encoded[i + 1]);
         const int lo = hexDigit(encoded[i + 2]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
+        if (hi < 0 || lo < 0) return std::nullopt;
         out.append(char(hi * 16 + lo));
         i += 2;
     }
@@ -80,56 +79,44 @@ std::optional<QByteArray> percentDecode(QByteArrayView encoded) {
 std::optional<int> parseDecimal(QByteArrayView text) {
     qsizetype i = 0;
     const bool negative = !text.isEmpty() && text[0] == '-';
-    if (negative)
-        ++i;
-    if (i == text.size() || text.size() > 12)
-        return std::nullopt;
+    if (negative) ++i;
+    if (i == text.size() || text.size() > 12) return std::nullopt;
     long long v = 0;
     for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return std::nullopt;
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
         v = v * 10 + (text[i] - '0');
     }
-    if (negative)
-        v = -v;
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        return std::nullopt;
+    if (negative) v = -v;
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return std::nullopt;
     return int(v);
 }
 
-std::variant<Upload, FieldError> parseUpload(const QByteArray &rawQuery, const UploadRules &rules) {
+std::variant<Upload, FieldError> parseUpload(const QByteArray& rawQuery, const UploadRules& rules) {
     std::array<std::optional<QByteArray>, FieldCount> values;
-    for (const QByteArray &pieceBytes : rawQuery.split('&')) {
+    for (const QByteArray& pieceBytes : rawQuery.split('&')) {
         const QByteArrayView piece(pieceBytes);
-        if (piece.isEmpty())
-            continue;
+        if (piece.isEmpty()) continue;
         const qsizetype eq = piece.indexOf('=');
         const QByteArrayView rawKey = eq < 0 ? piece : piece.first(eq);
         const QByteArrayView rawValue = eq < 0 ? QByteArrayView() : piece.sliced(eq + 1);
         const std::optional<QByteArray> key = percentDecode(rawKey);
-        if (!key)
-            return FieldError{rawKey.toByteArray(), QString::fromUtf8("参数名的百分号编码无效")};
+        if (!key) return FieldError{rawKey.toByteArray(), QString::fromUtf8("参数名的百分号编码无效")};
         int field = 0;
         while (field < FieldCount && *key != kFieldNames[field])
             ++field;
-        if (field == FieldCount)
-            return FieldError{*key, QString::fromUtf8("未知参数")};
-        if (values[field])
-            return error(Field(field), "参数重复");
+        if (field == FieldCount) return FieldError{*key, QString::fromUtf8("未知参数")};
+        if (values[field]) return error(Field(field), "参数重复");
         values[field] = percentDecode(rawValue);
-        if (!values[field])
-            return error(Field(field), "百分号编码无效");
+        if (!values[field]) return error(Field(field), "百分号编码无效");
     }
     for (int f = 0; f < FieldCount; ++f) {
-        if (!values[f])
-            return error(Field(f), "缺少参数");
+        if (!values[f]) return error(Field(f), "缺少参数");
     }
 
     std::array<int, FieldCount> numbers{};
     for (int f = Uid; f < FieldCount; ++f) {
         const std::optional<int> n = parseDecimal(*values[f]);
-        if (!n)
-            return error(Field(f), "不是十进制整数");
+        if (!n) return error(Field(f), "不是十进制整数");
         numbers[f] = *n;
     }
     Upload up;
@@ -139,24 +126,19 @@ std::variant<Upload, FieldError> parseUpload(const QByteArray &rawQuery, const U
     up.abc1 = numbers[Abc1];
     up.abc2 = numbers[Abc2];
     up.abc3 = numbers[Abc3];
-    if (up.uid < 0 || up.uid > 9999)
-        return error(Uid, "超出范围（0到9999）");
-    if (up.level < 1 || up.level > 5)
-        return error(Level, "超出范围（1到5）");
+    if (up.uid < 0 || up.uid > 9999) return error(Uid, "超出范围（0到9999）");
+    if (up.level < 1 || up.level > 5) return error(Level, "超出范围（1到5）");
     if (up.minTime != -1 && up.minTime < rules.minPlausibleTime)
-        return FieldError{"mintime", QString::fromUtf8("用时不可信（应为-1或至少%1秒）").arg(rules.minPlausibleTime)};
-    if (up.abc3 < 0 || up.abc3 > 9999)
-        return error(Abc3, "超出范围（0到9999）");
+        return FieldError{"mintime",
+                          QString::fromUtf8("用时不可信（应为-1或至少%1秒）").arg(rules.minPlausibleTime)};
+    if (up.abc3 < 0 || up.abc3 > 9999) return error(Abc3, "超出范围（0到9999）");
 
     auto name = decodeNickname(*values[Nam]);
-    if (auto *e = std::get_if<FieldError>(&name))
-        return *e;
+    if (auto* e = std::get_if<FieldError>(&name)) return *e;
     up.nickname = std::get<QString>(name);
 
-    if (online::checkValue1(up.level, up.minTime) != up.abc1)
-        return error(Abc1, "校验值不符");
-    if (online::checkValue2(up.minTime) != up.abc2)
-        return error(Abc2, "校验值不符");
+    if (online::checkValue1(up.level, up.minTime) != up.abc1) return error(Abc1, "校验值不符");
+    if (online::checkValue2(up.minTime) != up.abc2) return error(Abc2, "校验值不符");
     return up;
 }
 

@@ -38,6 +38,6 @@ std::optional<QByteArray> percentDecode(QByteArrayView encoded);
 std::optional<int> parseDecimal(QByteArrayView text);
 
 // `rawQuery` is the query exactly as it came on the request line, still percent-encoded.
-std::variant<Upload, FieldError> parseUpload(const QByteArray &rawQuery, const UploadRules &rules);
+std::variant<Upload, FieldError> parseUpload(const QByteArray& rawQuery, const UploadRules& rules);
 
 } // namespace server

@@ -11,7 +11,9 @@ namespace {
 // In-memory cache only, and a small one: the pages shown are a few kilobytes.
 constexpr int kHttpCacheBytes = 2 * 1024 * 1024;
 
-QWebEngineView* engineView(QWidget* view) { return qobject_cast<QWebEngineView*>(view); }
+QWebEngineView* engineView(QWidget* view) {
+    return qobject_cast<QWebEngineView*>(view);
+}
 
 } // namespace
 
@@ -26,17 +28,14 @@ QWidget* WebEnginePlugin::createView(QWidget* parent) {
 }
 
 void WebEnginePlugin::navigate(QWidget* view, const QUrl& url) {
-    if (QWebEngineView* v = engineView(view))
-        v->load(url);
+    if (QWebEngineView* v = engineView(view)) v->load(url);
 }
 
 void WebEnginePlugin::setHtml(QWidget* view, const QString& html, const QUrl& baseUrl) {
-    if (QWebEngineView* v = engineView(view))
-        v->setHtml(html, baseUrl);
+    if (QWebEngineView* v = engineView(view)) v->setHtml(html, baseUrl);
 }
 
 void WebEnginePlugin::runJavaScript(QWidget* view, const QString& script,
                                     const std::function<void(const QVariant&)>& done) {
-    if (QWebEngineView* v = engineView(view))
-        v->page()->runJavaScript(script, done);
+    if (QWebEngineView* v = engineView(view)) v->page()->runJavaScript(script, done);
 }

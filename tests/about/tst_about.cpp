@@ -44,7 +44,9 @@ private:
     std::unique_ptr<TAboutBox> box;
 };
 
-void TestAbout::initTestCase() { box = std::make_unique<TAboutBox>(); }
+void TestAbout::initTestCase() {
+    box = std::make_unique<TAboutBox>();
+}
 
 int TestAbout::execWith(const std::function<void()>& during) {
     QTimer::singleShot(0, box.get(), [this, during] {
@@ -93,10 +95,8 @@ void TestAbout::layout() {
     QVERIFY(box->Panel1->rect().contains(label->geometry()));
     // Where the text is the designed one, so is the width (the designed number had nine digits).
     static const QStringList sameTextAsDesigned{"Version", "DateLabel", "Label10", "Label8"};
-    if (sameTextAsDesigned.contains(QTest::currentDataTag()))
-        QCOMPARE(label->width(), designed.width());
-    if (label == box->Label7)
-        QCOMPARE(label->width(), int(designed.width() / 9 * label->text().size()));
+    if (sameTextAsDesigned.contains(QTest::currentDataTag())) QCOMPARE(label->width(), designed.width());
+    if (label == box->Label7) QCOMPARE(label->width(), int(designed.width() / 9 * label->text().size()));
 }
 
 void TestAbout::labelRowsDoNotOverlap() {
@@ -118,7 +118,8 @@ void TestAbout::textsAndColours_data() {
     const QChar colon(0xFF1A);
     QTest::newRow("ProductName") << QString("软件名称") + colon + " Sorvika" << black << false;
     QTest::newRow("Version") << QString("版 本 号") + colon + "  V 1.0.0000" << black << false;
-    QTest::newRow("DateLabel") << QString("日期") + colon + "  2011/12/05" + QString(14, ' ') << black << false;
+    QTest::newRow("DateLabel") << QString("日期") + colon + "  2011/12/05" + QString(14, ' ') << black
+                               << false;
     QTest::newRow("Comments") << QString("编程") + colon + "      Sorvika 开发组" << black << false;
     QTest::newRow("Label10") << QString("URL") + colon << green << false;
     QTest::newRow("Label11") << QStringLiteral(SORVIKA_GAME_SERVER) << blue << true;
@@ -144,11 +145,11 @@ void TestAbout::textsAndColours() {
     QColor ink = bg;
     for (int y = 0; y < drawn.height(); ++y)
         for (int x = 0; x < drawn.width(); ++x)
-            if (dist(drawn.pixelColor(x, y), bg) > dist(ink, bg))
-                ink = drawn.pixelColor(x, y);
+            if (dist(drawn.pixelColor(x, y), bg) > dist(ink, bg)) ink = drawn.pixelColor(x, y);
     for (const QColor& other : {black, green, blue})
         if (other != colour)
-            QVERIFY2(dist(ink, colour) < dist(ink, other), qPrintable(ink.name() + " drawn, not " + colour.name()));
+            QVERIFY2(dist(ink, colour) < dist(ink, other),
+                     qPrintable(ink.name() + " drawn, not " + colour.name()));
     QCOMPARE(l->font().underline(), underline);
     QCOMPARE(l->font().family(), QStringLiteral("宋体"));
     QCOMPARE(l->font().pixelSize(), 12);
@@ -169,7 +170,8 @@ void TestAbout::dialogSettings() {
 void TestAbout::programIconPixels() {
     // Rows of 5 x 5-pixel squares between brown lines at every sixth pixel.
     const char* const squares[5] = {"WWWLL", "WDLLW", "DDDWW", "LLLLW", "WWWLL"};
-    const QHash<char, QRgb> colour{{'W', qRgb(255, 255, 255)}, {'L', qRgb(230, 210, 140)}, {'D', qRgb(215, 185, 110)}};
+    const QHash<char, QRgb> colour{
+        {'W', qRgb(255, 255, 255)}, {'L', qRgb(230, 210, 140)}, {'D', qRgb(215, 185, 110)}};
     const QRgb brown = qRgb(130, 95, 70);
 
     const QImage icon = makeProgramIcon();
@@ -178,8 +180,8 @@ void TestAbout::programIconPixels() {
     int mismatches = 0;
     for (int y = 0; y < 31; ++y)
         for (int x = 0; x < 31; ++x) {
-            const bool line = x == 0 || x == 6 || x == 12 || x == 18 || x == 24 || x == 30 || y == 0 || y == 6 ||
-                              y == 12 || y == 18 || y == 24 || y == 30;
+            const bool line = x == 0 || x == 6 || x == 12 || x == 18 || x == 24 || x == 30 || y == 0 ||
+                              y == 6 || y == 12 || y == 18 || y == 24 || y == 30;
             const QRgb want = line ? brown : colour[squares[y / 6][x / 6]];
             if (icon.pixel(x, y) != want && ++mismatches < 5)
                 qWarning("pixel %d,%d is %08x, wants %08x", x, y, icon.pixel(x, y), want);

@@ -13,13 +13,12 @@
 class ScriptedDialogs final : public IDialogs {
 public:
     QStringList shown;
-    std::deque<bool> abandonAnswers; // empty: OK
+    std::deque<bool> abandonAnswers;     // empty: OK
     std::function<void()> onInformation; // runs while the notice is "open"
 
     void information(QWidget*, const QString& text) override {
         shown << QStringLiteral("info:") + text;
-        if (onInformation)
-            onInformation();
+        if (onInformation) onInformation();
     }
     bool confirmAbandon(QWidget*) override {
         bool ok = true;

@@ -19,7 +19,8 @@ private slots:
         QTimer::singleShot(0, this, [] { throw 42; });
         QTimer::singleShot(0, this, [&] { ++afterwards; });
         QTRY_COMPARE(afterwards, 1);
-        QCOMPARE(dialogs->take(), (QStringList{QStringLiteral("error:磁盘已满"), QStringLiteral("error:未知错误")}));
+        QCOMPARE(dialogs->take(),
+                 (QStringList{QStringLiteral("error:磁盘已满"), QStringLiteral("error:未知错误")}));
     }
 };
 

@@ -200,9 +200,15 @@ private slots:
         QTest::addColumn<QString>("bestBox");
         QTest::addColumn<QString>("rankBox");
         QTest::addColumn<QString>("title");
-        QTest::newRow("fresh") << -1 << -1 << 1 << "***" << "***" << "新手上路";
-        QTest::newRow("83s, rank 7, level 4") << 83 << 7 << 4 << "83秒" << "7" << "4Tamlo神算";
-        QTest::newRow("0s, level 5") << 0 << -1 << 5 << "0秒" << "***" << "5独孤求解";
+        QTest::newRow("fresh") << -1 << -1 << 1 << "***"
+                               << "***"
+                               << "新手上路";
+        QTest::newRow("83s, rank 7, level 4") << 83 << 7 << 4 << "83秒"
+                                              << "7"
+                                              << "4Tamlo神算";
+        QTest::newRow("0s, level 5") << 0 << -1 << 5 << "0秒"
+                                     << "***"
+                                     << "5独孤求解";
     }
 
     void laterStartWritesNothing() {
@@ -217,8 +223,9 @@ private slots:
         p.MinTime = minTime;
         p.NetOrder = netOrder;
         p.Level = level;
-        game::setProfileName(p, QByteArrayLiteral("\xd5\xc5\xc8\xfd" "abc")); // 张三abc in GBK
-        const QByteArray file = bytesOf(p) ;
+        game::setProfileName(p, QByteArrayLiteral("\xd5\xc5\xc8\xfd"
+                                                  "abc")); // 张三abc in GBK
+        const QByteArray file = bytesOf(p);
         Window w(file);
         QCOMPARE(w.fileBytes(), file);
         QCOMPARE(w.form->edMinTime->text(), bestBox);
@@ -243,7 +250,8 @@ private slots:
         QVERIFY(w.dialogs.take().isEmpty());
         QCOMPARE(game::profileNameText(f.profile()), QStringLiteral("玩家abc"));
         QCOMPARE(f.edMyname->text(), QStringLiteral("  玩家abc ")); // the box keeps what was typed
-        QCOMPARE(game::decodeProfile(*reinterpret_cast<const game::ProfileBytes*>(w.fileBytes().constData())).NameLen,
+        QCOMPARE(game::decodeProfile(*reinterpret_cast<const game::ProfileBytes*>(w.fileBytes().constData()))
+                     .NameLen,
                  7);
         // Tab leaves the box like a click elsewhere does.
         f.edMyname->setFocus();
@@ -286,13 +294,18 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("panel4");
         QTest::addColumn<bool>("sent");
-        QTest::newRow("4-byte name, checks broken too") << QByteArray("abcd") << true << true
-                                                      << "info:昵称长度必须大于4!" << "" << false;
-        QTest::newRow("two Chinese characters") << QByteArray("\xd5\xc5\xc8\xfd") << false << false
-                                                << "info:昵称长度必须大于4!" << "" << false;
-        QTest::newRow("first check") << QByteArray("abcde") << true << true << "" << "-上传数据失败" << false;
-        QTest::newRow("second check") << QByteArray("abcde") << false << true << "" << "--上传数据失败" << false;
-        QTest::newRow("passes") << QByteArray("abcde") << false << false << "" << "" << true;
+        QTest::newRow("4-byte name, checks broken too")
+            << QByteArray("abcd") << true << true << "info:昵称长度必须大于4!"
+            << "" << false;
+        QTest::newRow("two Chinese characters")
+            << QByteArray("\xd5\xc5\xc8\xfd") << false << false << "info:昵称长度必须大于4!"
+            << "" << false;
+        QTest::newRow("first check") << QByteArray("abcde") << true << true << ""
+                                     << "-上传数据失败" << false;
+        QTest::newRow("second check") << QByteArray("abcde") << false << true << ""
+                                      << "--上传数据失败" << false;
+        QTest::newRow("passes") << QByteArray("abcde") << false << false << ""
+                                << "" << true;
     }
 
     void uploadRefusalsAndRequests() {
@@ -313,13 +326,13 @@ private slots:
         QCOMPARE(w.dialogs.take(), box.isEmpty() ? QStringList() : QStringList{box});
         QCOMPARE(w.form->StatusBar1->panelText(4), panel4);
         QCOMPARE(navigations.size(), sent ? 1 : 0);
-        if (!sent)
-            return;
+        if (!sent) return;
         const QString url = navigations.first().first().toString();
-        const QString prefix = QStringLiteral("http://%1/revdata.php?nam=abcde&UID=77&level=1&mintime=-1&abc1=%2&abc2=%3&abc3=")
-                                   .arg(w.form->gameServerHost())
-                                   .arg(p.Abc1)
-                                   .arg(p.Abc2);
+        const QString prefix =
+            QStringLiteral("http://%1/revdata.php?nam=abcde&UID=77&level=1&mintime=-1&abc1=%2&abc2=%3&abc3=")
+                .arg(w.form->gameServerHost())
+                .arg(p.Abc1)
+                .arg(p.Abc2);
         QVERIFY2(url.startsWith(prefix), qPrintable(url));
         bool ok = false;
         const int abc3 = url.mid(prefix.size()).toInt(&ok);
@@ -345,7 +358,8 @@ private slots:
         w.form->setAboutBox(&about);
         w.form->BtnHelpClick();
         w.form->BtnHelpClick();
-        QCOMPARE(w.dialogs.take(), (QStringList{QStringLiteral("modal:AboutBox"), QStringLiteral("modal:AboutBox")}));
+        QCOMPARE(w.dialogs.take(),
+                 (QStringList{QStringLiteral("modal:AboutBox"), QStringLiteral("modal:AboutBox")}));
     }
 };
 

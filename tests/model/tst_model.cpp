@@ -9,8 +9,7 @@ TSD gridFrom(const char* line) {
     TSD g;
     g.Reset();
     for (int i = 0; i < 81 && line[i]; ++i)
-        if (line[i] >= '1' && line[i] <= '9')
-            g.PlaceDigit(i % 9, i / 9, line[i] - '0');
+        if (line[i] >= '1' && line[i] <= '9') g.PlaceDigit(i % 9, i / 9, line[i] - '0');
     return g;
 }
 
@@ -37,10 +36,8 @@ void checkInvariants(const TSD& g) {
             for (int k = 1; k <= 9; ++k) {
                 const int slot = g.Cells[x][y].Candidates[k];
                 QVERIFY(slot == 0 || slot == k);
-                if (g.Cells[x][y].Value != 0)
-                    QCOMPARE(slot, 0);
-                if (slot == 0)
-                    continue;
+                if (g.Cells[x][y].Value != 0) QCOMPARE(slot, 0);
+                if (slot == 0) continue;
                 for (int i = 0; i < 9; ++i) {
                     QVERIFY(g.Cells[i][y].Value != k);
                     QVERIFY(g.Cells[x][i].Value != k);
@@ -134,21 +131,19 @@ private slots:
             return s;
         };
         QTest::newRow("empty") << QString(81, '0') << 0 << none;
-        QTest::newRow("three in a row") << QString("300300003").leftJustified(81, '0') << 1
-                                        << marked({{0, '3'}, {3, '3'}, {8, '3'}});
-        QTest::newRow("two of three left") << QString("300000003").leftJustified(81, '0') << 1
-                                           << marked({{0, '3'}, {8, '3'}});
+        QTest::newRow("three in a row")
+            << QString("300300003").leftJustified(81, '0') << 1 << marked({{0, '3'}, {3, '3'}, {8, '3'}});
+        QTest::newRow("two of three left")
+            << QString("300000003").leftJustified(81, '0') << 1 << marked({{0, '3'}, {8, '3'}});
         QTest::newRow("one left") << QString("300000000").leftJustified(81, '0') << 0 << none;
         QString column(81, '0');
         column[0] = column[72] = '4';
-        QTest::newRow("column") << column << 1
-                                << marked({{0, '4'}, {72, '4'}});
+        QTest::newRow("column") << column << 1 << marked({{0, '4'}, {72, '4'}});
         // (0,0) and (1,1) share only their box.
         QTest::newRow("box only") << QString("600000000060000000").leftJustified(81, '0') << 1
                                   << marked({{0, '6'}, {10, '6'}});
-        QTest::newRow("two clashes, one cell in both")
-            << QString("900000009900000000").leftJustified(81, '0') << 1
-            << marked({{0, '9'}, {8, '9'}, {9, '9'}});
+        QTest::newRow("two clashes, one cell in both") << QString("900000009900000000").leftJustified(81, '0')
+                                                       << 1 << marked({{0, '9'}, {8, '9'}, {9, '9'}});
     }
 
     void conflicts() {
@@ -186,10 +181,11 @@ private slots:
     // --- hint finders: each fixture strikes slots by hand to leave exactly the singles named.
     void nothingFoundOnOpenOrFullGrid() {
         TSD open = gridFrom("");
-        for (auto h : {open.FindHiddenSingleInBox(), open.FindHiddenSingleInColumn(), open.FindHiddenSingleInRow(),
-                       open.FindNakedSingle(), open.FindHint()})
+        for (auto h : {open.FindHiddenSingleInBox(), open.FindHiddenSingleInColumn(),
+                       open.FindHiddenSingleInRow(), open.FindNakedSingle(), open.FindHint()})
             QCOMPARE(h.Digit, 0);
-        TSD full = gridFrom("123456789456789123789123456214365897365897214897214365531642978642978531978531642");
+        TSD full =
+            gridFrom("123456789456789123789123456214365897365897214897214365531642978642978531978531642");
         QCOMPARE(full.CountEmpty(), 0);
         QCOMPARE(full.FindHint().Digit, 0);
     }
@@ -198,12 +194,10 @@ private slots:
         TSD g = gridFrom("");
         // Digit 9 has one open slot in the top-left box, at (1,2).
         for (int i = 0; i < 9; ++i)
-            if (i != 5)
-                g.RemoveCandidate(i / 3, i % 3, 9);
+            if (i != 5) g.RemoveCandidate(i / 3, i % 3, 9);
         // Digit 1 has one open slot in the box below it (column box 0, row box 1), at (0,4).
         for (int i = 0; i < 9; ++i)
-            if (i != 1)
-                g.RemoveCandidate(i / 3, 3 + i % 3, 1);
+            if (i != 1) g.RemoveCandidate(i / 3, 3 + i % 3, 1);
         const THint h = g.FindHiddenSingleInBox();
         QCOMPARE(h.Digit, 9);
         QCOMPARE(h.Col, 1);
@@ -213,14 +207,12 @@ private slots:
     void columnAndRowScans() {
         TSD g = gridFrom("");
         for (int y = 0; y < 9; ++y)
-            if (y != 6)
-                g.RemoveCandidate(4, y, 2); // column 4: digit 2 only at row 6
+            if (y != 6) g.RemoveCandidate(4, y, 2); // column 4: digit 2 only at row 6
         const THint c = g.FindHiddenSingleInColumn();
         QCOMPARE((QList<int>{c.Col, c.Row, c.Digit}), (QList<int>{4, 6, 2}));
         TSD r = gridFrom("");
         for (int x = 0; x < 9; ++x)
-            if (x != 7)
-                r.RemoveCandidate(x, 3, 8); // row 3: digit 8 only at column 7
+            if (x != 7) r.RemoveCandidate(x, 3, 8); // row 3: digit 8 only at column 7
         const THint h = r.FindHiddenSingleInRow();
         QCOMPARE((QList<int>{h.Col, h.Row, h.Digit}), (QList<int>{7, 3, 8}));
     }
@@ -228,10 +220,8 @@ private slots:
     void nakedSingleInReadingOrder() {
         TSD g = gridFrom("");
         for (int k = 1; k <= 9; ++k) {
-            if (k != 4)
-                g.RemoveCandidate(0, 1, k); // (0,1): only 4
-            if (k != 6)
-                g.RemoveCandidate(8, 0, k); // (8,0): only 6
+            if (k != 4) g.RemoveCandidate(0, 1, k); // (0,1): only 4
+            if (k != 6) g.RemoveCandidate(8, 0, k); // (8,0): only 6
         }
         const THint h = g.FindNakedSingle();
         QCOMPARE((QList<int>{h.Col, h.Row, h.Digit}), (QList<int>{8, 0, 6}));
@@ -240,12 +230,10 @@ private slots:
     void finderOrderBeatsPosition() {
         TSD g = gridFrom("");
         for (int k = 1; k <= 9; ++k)
-            if (k != 3)
-                g.RemoveCandidate(0, 0, k); // a naked single at the very first cell
+            if (k != 3) g.RemoveCandidate(0, 0, k); // a naked single at the very first cell
         // ...and a hidden single of digit 7 in the bottom-right box only.
         for (int i = 0; i < 9; ++i)
-            if (i != 8)
-                g.RemoveCandidate(6 + i / 3, 6 + i % 3, 7);
+            if (i != 8) g.RemoveCandidate(6 + i / 3, 6 + i % 3, 7);
         const THint h = g.FindHint();
         // The naked single comes first in reading order, yet a box hit anywhere is taken first.
         QCOMPARE((QList<int>{h.Col, h.Row, h.Digit}), (QList<int>{8, 8, 7}));
@@ -265,8 +253,9 @@ private slots:
             g.PlaceDigit(h.Col, h.Row, h.Digit);
             checkInvariants(g);
         }
-        QCOMPARE(QString::fromStdString(g.valuesLine()),
-                 QString("534678912672195348198342567859761423426853791713924856961537284287419635345286179"));
+        QCOMPARE(
+            QString::fromStdString(g.valuesLine()),
+            QString("534678912672195348198342567859761423426853791713924856961537284287419635345286179"));
         QCOMPARE(g.FindConflicts(), 0);
     }
 };

@@ -29,7 +29,12 @@ TProfile profile(const QByteArray& name, int32_t level, int32_t minTime, int32_t
 
 QString tail(const TProfile& p, int abc3) {
     return QStringLiteral("&UID=%1&level=%2&mintime=%3&abc1=%4&abc2=%5&abc3=%6")
-        .arg(p.UID).arg(p.Level).arg(p.MinTime).arg(p.Abc1).arg(p.Abc2).arg(abc3);
+        .arg(p.UID)
+        .arg(p.Level)
+        .arg(p.MinTime)
+        .arg(p.Abc1)
+        .arg(p.Abc2)
+        .arg(abc3);
 }
 
 } // namespace
@@ -60,11 +65,13 @@ void TestOnline::uploadUrl_data() {
     QTest::newRow("hash") << profile("abc#de", 3, 61, 7) << 17 << "abc%23de" << QByteArray("abc#de");
     QTest::newRow("percent") << profile("100%off", 4, 59, 1234) << 5 << "100%25off" << QByteArray("100%off");
     QTest::newRow("blank") << profile("ab cde", 5, 1, 9999) << 1 << "ab%20cde" << QByteArray("ab cde");
-    QTest::newRow("chinese") << profile(gbkPlayer, 1, 1000, 555) << 4321
-                             << "%CA%FD%B6%C0%CD%E6%BC%D2" << gbkPlayer;
-    QTest::newRow("mixed chinese and ascii") << profile("x" + gbkPlayer.left(2) + "+/?", 1, -1, 3) << 2
-                                             << "x%CA%FD%2B%2F%3F" << QByteArray("x" + gbkPlayer.left(2) + "+/?");
-    QTest::newRow("unreserved kept") << profile("a-b.c_d~e", 1, -1, 3) << 3 << "a-b.c_d~e" << QByteArray("a-b.c_d~e");
+    QTest::newRow("chinese") << profile(gbkPlayer, 1, 1000, 555) << 4321 << "%CA%FD%B6%C0%CD%E6%BC%D2"
+                             << gbkPlayer;
+    QTest::newRow("mixed chinese and ascii")
+        << profile("x" + gbkPlayer.left(2) + "+/?", 1, -1, 3) << 2 << "x%CA%FD%2B%2F%3F"
+        << QByteArray("x" + gbkPlayer.left(2) + "+/?");
+    QTest::newRow("unreserved kept") << profile("a-b.c_d~e", 1, -1, 3) << 3 << "a-b.c_d~e"
+                                     << QByteArray("a-b.c_d~e");
     QTest::newRow("stored length above 24 sends 24 bytes")
         << profile(long30, 1, -1, 3, 30) << 3 << QString::fromLatin1(long30.left(24)) << long30.left(24);
 }
@@ -76,7 +83,8 @@ void TestOnline::uploadUrl() {
     QFETCH(QByteArray, sentBytes);
 
     const QString url = online::uploadUrl(QStringLiteral("game.example:8080"), prof, abc3);
-    QCOMPARE(url, QStringLiteral("http://game.example:8080/revdata.php?nam=") + expectedNam + tail(prof, abc3));
+    QCOMPARE(url,
+             QStringLiteral("http://game.example:8080/revdata.php?nam=") + expectedNam + tail(prof, abc3));
 
     // What a server decodes: the seven keys in order, and the nickname's exact bytes.
     const QUrl parsed(url, QUrl::StrictMode);
@@ -94,7 +102,10 @@ void TestOnline::refusalOrder_data() {
     QTest::addColumn<UploadRefusal>("expected");
 
     const TProfile good = profile("abcde", 3, 120, 77);
-    auto with = [](TProfile p, auto change) { change(p); return p; };
+    auto with = [](TProfile p, auto change) {
+        change(p);
+        return p;
+    };
     auto badAbc1 = [](TProfile& p) { p.Abc1 ^= 1; };
     auto badAbc2 = [](TProfile& p) { p.Abc2 ^= 1; };
 
@@ -111,7 +122,8 @@ void TestOnline::refusalOrder_data() {
     QTest::newRow("short name before bad checks")
         << with(with(profile("abc", 1, -1, 1), badAbc1), badAbc2) << UploadRefusal::NameTooShort;
     QTest::newRow("first check") << with(good, badAbc1) << UploadRefusal::FirstCheck;
-    QTest::newRow("first check before second") << with(with(good, badAbc1), badAbc2) << UploadRefusal::FirstCheck;
+    QTest::newRow("first check before second")
+        << with(with(good, badAbc1), badAbc2) << UploadRefusal::FirstCheck;
     QTest::newRow("second check") << with(good, badAbc2) << UploadRefusal::SecondCheck;
     QTest::newRow("level rise without new best time")
         << with(good, [](TProfile& p) { p.Level += 1; }) << UploadRefusal::FirstCheck;
@@ -133,15 +145,16 @@ void TestOnline::leaderboardAndSite() {
 void TestOnline::helpPage() {
     const QStringList lines = online::helpPageLines();
     QCOMPARE(lines.size(), 16);
-    QCOMPARE(lines.first(), QStringLiteral("  <STYLE>") + QChar(9)
-                                + "BODY {FONT-SIZE:9pt;FONT-FAMILY:宋体}TABLE {FONT-SIZE:9pt;FONT-FAMILY:宋体}</STYLE>");
+    QCOMPARE(lines.first(),
+             QStringLiteral("  <STYLE>") + QChar(9) +
+                 "BODY {FONT-SIZE:9pt;FONT-FAMILY:宋体}TABLE {FONT-SIZE:9pt;FONT-FAMILY:宋体}</STYLE>");
     QCOMPARE(lines.at(1), QStringLiteral(R"(<body style="overflow-x:hidden;overflow-y:hidden">)"));
     // The characters easiest to get wrong, by code point.
     QCOMPARE(lines.at(2), QString(QChar(0x3010)) + "数独" + QChar(0x3011) + " <br>");
     QCOMPARE(lines.at(10), QString("  1") + QChar(0x3001) + "新手上路 <br>");
     QVERIFY(lines.at(7).endsWith(QString("游戏,用鼠标选择填写的数字 ") + QChar(0x3002) + " <br><br>"));
-    QVERIFY(lines.at(15).endsWith(QString("其中,1") + QChar(0x3001) + "2级可能使用提示功能" + QChar(0xFF0C)
-                                  + "每次提示间隔为10秒以上. <br>"));
+    QVERIFY(lines.at(15).endsWith(QString("其中,1") + QChar(0x3001) + "2级可能使用提示功能" + QChar(0xFF0C) +
+                                  "每次提示间隔为10秒以上. <br>"));
     for (int i : {0, 10, 11, 12, 13, 14})
         QVERIFY2(lines.at(i).startsWith("  ") && lines.at(i).at(2) != ' ', qPrintable(lines.at(i)));
 

@@ -22,14 +22,12 @@ TProfile savedRecord(int32_t n) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 2)
-        return 2;
+    if (argc != 2) return 2;
     game::ProfileFile file(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[1]) + ".unused");
     int32_t n = file.load(online::firstStartProfile()).MinTime;
     bool announced = false;
     for (;;) {
-        if (!file.save(savedRecord(++n)))
-            return 1;
+        if (!file.save(savedRecord(++n))) return 1;
         if (!announced) {
             std::puts("saving");
             std::fflush(stdout);

@@ -19,7 +19,9 @@ using namespace game;
 namespace {
 
 // A record written out field by field; non-hex characters are only there to be read.
-QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+QByteArray hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
 
 // The first start: no best time, level 1, no rank, streak 0, the check values of level 1 and
 // no best time, no id, no name.
@@ -263,12 +265,11 @@ void TestProfile::damagedFiles_data() {
 
     QByteArray longName = playing;
     longName[28] = char(200);
-    QTest::newRow("name length 200")
-        << true << longName << false << 3 << QByteArray("abcdefghzzzzzzzzzzzzzzzz");
+    QTest::newRow("name length 200") << true << longName << false << 3
+                                     << QByteArray("abcdefghzzzzzzzzzzzzzzzz");
     QByteArray name25 = playing;
     name25[28] = 25;
-    QTest::newRow("name length 25")
-        << true << name25 << false << 3 << QByteArray("abcdefghzzzzzzzzzzzzzzzz");
+    QTest::newRow("name length 25") << true << name25 << false << 3 << QByteArray("abcdefghzzzzzzzzzzzzzzzz");
 }
 
 void TestProfile::damagedFiles() {
@@ -279,13 +280,11 @@ void TestProfile::damagedFiles() {
     QFETCH(QByteArray, name);
     QTemporaryDir dir;
     const QString data = dir.filePath("data");
-    if (exists)
-        writeAll(data, content);
+    if (exists) writeAll(data, content);
 
     ProfileFile file(data, dir.filePath("fallback"));
     TProfile p = file.load(online::firstStartProfile());
-    if (firstStart)
-        QCOMPARE(p, online::firstStartProfile());
+    if (firstStart) QCOMPARE(p, online::firstStartProfile());
     QCOMPARE(p.Level, level);
     QCOMPARE(profileNameBytes(p), name);
     QCOMPARE(profileNameText(p), QString::fromLatin1(name));
@@ -294,8 +293,7 @@ void TestProfile::damagedFiles() {
     QVERIFY(file.save(p));
     const QByteArray saved = readAll(data);
     QCOMPARE(saved.size(), kProfileBytes);
-    if (!firstStart)
-        QCOMPARE(saved[28], content[28]);
+    if (!firstStart) QCOMPARE(saved[28], content[28]);
 }
 
 void TestProfile::boxTexts_data() {
@@ -336,9 +334,11 @@ void TestProfile::nickname_data() {
     QTest::newRow("17 Latin") << "abcdefghijklmnopq" << V::BadLength << none;
     QTest::newRow("2 Chinese, 4 bytes") << "数独" << V::BadLength << none;
     QTest::newRow("3 Chinese, 6 bytes") << "数独王" << V::Accepted << QByteArray("\xca\xfd\xb6\xc0\xcd\xf5");
-    QTest::newRow("2 Chinese + 1 Latin, 5 bytes") << "数独a" << V::Accepted << QByteArray("\xca\xfd\xb6\xc0" "a");
-    QTest::newRow("8 Chinese, 16 bytes") << "数独数独数独数独" << V::Accepted
-                                         << QByteArray("\xca\xfd\xb6\xc0").repeated(4);
+    QTest::newRow("2 Chinese + 1 Latin, 5 bytes") << "数独a" << V::Accepted
+                                                  << QByteArray("\xca\xfd\xb6\xc0"
+                                                                "a");
+    QTest::newRow("8 Chinese, 16 bytes")
+        << "数独数独数独数独" << V::Accepted << QByteArray("\xca\xfd\xb6\xc0").repeated(4);
     QTest::newRow("9 Chinese, 18 bytes") << "数独数独数独数独数" << V::BadLength << none;
     QTest::newRow("empty box") << "" << V::Empty << none;
     QTest::newRow("only blanks") << "   \t " << V::Empty << none;
@@ -446,8 +446,7 @@ void TestProfile::loaderFuzz() {
         for (char& c : content)
             c = char(rng.bounded(256));
         check(content, profileFromFileContent(content, first));
-        if (QTest::currentTestFailed())
-            return;
+        if (QTest::currentTestFailed()) return;
     }
 
     QTemporaryDir dir;
@@ -459,8 +458,7 @@ void TestProfile::loaderFuzz() {
         writeAll(data, content);
         ProfileFile file(data, dir.filePath("fallback"));
         check(content, file.load(first));
-        if (QTest::currentTestFailed())
-            return;
+        if (QTest::currentTestFailed()) return;
     }
 }
 

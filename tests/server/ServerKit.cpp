@@ -12,7 +12,7 @@
 #include <QUrl>
 #include <QVariant>
 
-bool ServerProcess::start(const QString &db, const QStringList &extraArgs, QString *error) {
+bool ServerProcess::start(const QString& db, const QStringList& extraArgs, QString* error) {
     const QString bin = qEnvironmentVariable("SORVIKA_SERVER_BIN");
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.start(bin, QStringList{"--listen", "127.0.0.1:0", "--db", db} + extraArgs);
@@ -37,8 +37,7 @@ bool ServerProcess::start(const QString &db, const QStringList &extraArgs, QStri
 }
 
 void ServerProcess::stop() {
-    if (process_.state() == QProcess::NotRunning)
-        return;
+    if (process_.state() == QProcess::NotRunning) return;
     process_.terminate();
     if (!process_.waitForFinished(10000)) {
         process_.kill();
@@ -51,23 +50,20 @@ void ServerProcess::killHard() {
     process_.waitForFinished(5000);
 }
 
-HttpReply httpGet(quint16 port, const QByteArray &target, const QByteArray &extraRequest) {
+HttpReply httpGet(quint16 port, const QByteArray& target, const QByteArray& extraRequest) {
     HttpReply reply;
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!socket.waitForConnected(5000))
-        return reply;
+    if (!socket.waitForConnected(5000)) return reply;
     socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraRequest + "\r\n");
     QByteArray data;
     QDeadlineTimer deadline(10000);
     qsizetype headerEnd = -1;
     qint64 length = -1;
     while (!deadline.hasExpired()) {
-        if (headerEnd >= 0 && length >= 0 && data.size() >= headerEnd + 4 + length)
-            break;
+        if (headerEnd >= 0 && length >= 0 && data.size() >= headerEnd + 4 + length) break;
         if (!socket.waitForReadyRead(200)) {
-            if (socket.state() != QAbstractSocket::ConnectedState)
-                break;
+            if (socket.state() != QAbstractSocket::ConnectedState) break;
             continue;
         }
         data += socket.readAll();
@@ -77,28 +73,31 @@ HttpReply httpGet(quint16 port, const QByteArray &target, const QByteArray &extr
             length = m.hasMatch() ? m.captured(1).toLongLong() : 0;
         }
     }
-    if (headerEnd < 0)
-        return reply;
+    if (headerEnd < 0) return reply;
     reply.headers = data.left(headerEnd);
     reply.status = reply.headers.mid(9, 3).toInt();
     reply.body = QString::fromUtf8(data.mid(headerEnd + 4, length));
     return reply;
 }
 
-QByteArray encodeName(const QByteArray &gbkBytes) { return gbkBytes.toPercentEncoding(); }
+QByteArray encodeName(const QByteArray& gbkBytes) {
+    return gbkBytes.toPercentEncoding();
+}
 
-QByteArray gbk(const QString &text) {
+QByteArray gbk(const QString& text) {
     QStringEncoder enc("GBK");
     return enc.encode(text);
 }
 
-QByteArray uploadTarget(const QByteArray &gbkName, int uid, int level, int minTime) {
-    return "/revdata.php?nam=" + encodeName(gbkName) + "&UID=" + QByteArray::number(uid) + "&level=" + QByteArray::number(level)
-        + "&mintime=" + QByteArray::number(minTime) + "&abc1=" + QByteArray::number(online::checkValue1(level, minTime))
-        + "&abc2=" + QByteArray::number(online::checkValue2(minTime)) + "&abc3=" + QByteArray::number((uid * 7919) % 10000);
+QByteArray uploadTarget(const QByteArray& gbkName, int uid, int level, int minTime) {
+    return "/revdata.php?nam=" + encodeName(gbkName) + "&UID=" + QByteArray::number(uid) +
+           "&level=" + QByteArray::number(level) + "&mintime=" + QByteArray::number(minTime) +
+           "&abc1=" + QByteArray::number(online::checkValue1(level, minTime)) +
+           "&abc2=" + QByteArray::number(online::checkValue2(minTime)) +
+           "&abc3=" + QByteArray::number((uid * 7919) % 10000);
 }
 
-bool TestDb::open(const QString &dbLocation, QString *error) {
+bool TestDb::open(const QString& dbLocation, QString* error) {
     location = dbLocation;
     if (location.startsWith("sqlite:")) {
         connection = QSqlDatabase::addDatabase("QSQLITE", "test");
@@ -122,8 +121,7 @@ bool TestDb::open(const QString &dbLocation, QString *error) {
 
 int TestDb::playerCount() {
     QSqlQuery q(connection);
-    if (!q.exec("SELECT COUNT(*) FROM players") || !q.next())
-        return -1;
+    if (!q.exec("SELECT COUNT(*) FROM players") || !q.next()) return -1;
     return q.value(0).toInt();
 }
 

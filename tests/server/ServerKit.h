@@ -17,29 +17,29 @@ class ServerProcess {
 public:
     ~ServerProcess() { stop(); }
     // Starts the server on a free loopback port; returns false with the reason in `error`.
-    bool start(const QString &db, const QStringList &extraArgs, QString *error);
-    void stop();          // SIGTERM, then waits
-    void killHard();      // SIGKILL, no goodbye
+    bool start(const QString& db, const QStringList& extraArgs, QString* error);
+    void stop();     // SIGTERM, then waits
+    void killHard(); // SIGKILL, no goodbye
     quint16 port() const { return port_; }
-    QProcess &process() { return process_; }
+    QProcess& process() { return process_; }
 
 private:
     QProcess process_;
     quint16 port_ = 0;
 };
 
-HttpReply httpGet(quint16 port, const QByteArray &target, const QByteArray &extraRequest = {});
+HttpReply httpGet(quint16 port, const QByteArray& target, const QByteArray& extraRequest = {});
 
 // The nickname as the game sends it: GBK bytes, percent-encoded byte for byte.
-QByteArray encodeName(const QByteArray &gbkBytes);
-QByteArray gbk(const QString &text);
-QByteArray uploadTarget(const QByteArray &gbkName, int uid, int level, int minTime);
+QByteArray encodeName(const QByteArray& gbkBytes);
+QByteArray gbk(const QString& text);
+QByteArray uploadTarget(const QByteArray& gbkName, int uid, int level, int minTime);
 
 // The database the suite runs against: SORVIKA_TEST_DB (a postgresql:// URL) or a fresh SQLite file.
 struct TestDb {
     QString location; // for --db
     QSqlDatabase connection;
-    bool open(const QString &location, QString *error);
+    bool open(const QString& location, QString* error);
     int playerCount();
     void clear();
 };

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc < 3 || (std::strcmp(argv[1], "again") == 0 && argc < 4)) {
         std::fprintf(stderr, "usage: server_bench_urls new N | again N M\n");
         return 2;
@@ -21,7 +21,8 @@ int main(int argc, char **argv) {
     QRandomGenerator rng(again ? 2 : 1);
     for (int i = 0; i < count; ++i) {
         const int who = again ? int(rng.bounded(players)) : i;
-        const QByteArray name = gbk(QString::fromUtf8("玩家")) + QByteArray::number(who).rightJustified(6, '0');
+        const QByteArray name =
+            gbk(QString::fromUtf8("玩家")) + QByteArray::number(who).rightJustified(6, '0');
         const int level = 1 + int(rng.bounded(5));
         const int time = rng.bounded(20) == 0 ? -1 : 30 + int(rng.bounded(3600));
         const QByteArray line = uploadTarget(name, who % 10000, level, time) + '\n';

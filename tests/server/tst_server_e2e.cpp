@@ -23,7 +23,7 @@ struct Row {
 };
 
 // The board's table rows, in order.
-QList<Row> boardRows(const QString &html) {
+QList<Row> boardRows(const QString& html) {
     static const QRegularExpression row(
         R"(<tr><td class="n">(\d+)</td><td>(.*?)</td><td>(.*?)</td><td class="n">(.*?)</td></tr>)");
     QList<Row> rows;
@@ -34,13 +34,15 @@ QList<Row> boardRows(const QString &html) {
     return rows;
 }
 
-int rankIn(const QString &uploadPage) {
+int rankIn(const QString& uploadPage) {
     static const QRegularExpression rank(R"(第 <b>(\d+)</b> 名)");
     const auto m = rank.match(uploadPage);
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-QString title(int level) { return QString::fromUtf8(game::levelTitle(level)); }
+QString title(int level) {
+    return QString::fromUtf8(game::levelTitle(level));
+}
 
 } // namespace
 
@@ -51,21 +53,24 @@ class TestServerE2E : public QObject {
     TestDb db_;
     ServerProcess server_;
 
-    HttpReply get(const QByteArray &target) { return httpGet(server_.port(), target); }
-    HttpReply upload(const QString &name, int uid, int level, int minTime) {
+    HttpReply get(const QByteArray& target) { return httpGet(server_.port(), target); }
+    HttpReply upload(const QString& name, int uid, int level, int minTime) {
         return get(uploadTarget(gbk(name), uid, level, minTime));
     }
 
 private slots:
     void initTestCase() {
         if (qEnvironmentVariableIsSet("SORVIKA_TEST_PG_UNAVAILABLE"))
-            QSKIP(qPrintable("PostgreSQL could not be started: " + qEnvironmentVariable("SORVIKA_TEST_PG_UNAVAILABLE")));
+            QSKIP(qPrintable("PostgreSQL could not be started: " +
+                             qEnvironmentVariable("SORVIKA_TEST_PG_UNAVAILABLE")));
         QVERIFY(dir_.isValid());
-        const QString location = qEnvironmentVariableIsSet("SORVIKA_TEST_DB") ? qEnvironmentVariable("SORVIKA_TEST_DB")
-                                                                          : "sqlite:" + dir_.filePath("scores.sqlite");
+        const QString location = qEnvironmentVariableIsSet("SORVIKA_TEST_DB")
+                                     ? qEnvironmentVariable("SORVIKA_TEST_DB")
+                                     : "sqlite:" + dir_.filePath("scores.sqlite");
         QString error;
         // The fixture empties the store behind the server's back: no cached pages then.
-        QVERIFY2(server_.start(location, {"--rate-limit", "0", "--board-cache-ms", "0"}, &error), qPrintable(error));
+        QVERIFY2(server_.start(location, {"--rate-limit", "0", "--board-cache-ms", "0"}, &error),
+                 qPrintable(error));
         QVERIFY2(db_.open(location, &error), qPrintable(error)); // after the server made the schema
     }
     void init() { db_.clear(); }
@@ -131,15 +136,16 @@ private slots:
 
     void ranksShareTiesAndPutNoTimeLast() {
         struct P {
-            const char *name;
+            const char* name;
             int level, time, rank;
         };
-        const P players[] = {{"fourth", 4, 50, 4}, {"first", 5, 100, 1}, {"fifth", 4, -1, 5},
+        const P players[] = {{"fourth", 4, 50, 4},   {"first", 5, 100, 1}, {"fifth", 4, -1, 5},
                              {"also1st", 5, 100, 1}, {"third", 5, 200, 3}, {"sixth", 3, 10, 6}};
-        for (const P &p : players)
+        for (const P& p : players)
             QCOMPARE(upload(p.name, 1, p.level, p.time).status, 200);
-        for (const P &p : players)
-            QCOMPARE(rankIn(upload(p.name, 1, p.level, p.time).body), p.rank); // an equal upload reports the rank
+        for (const P& p : players)
+            QCOMPARE(rankIn(upload(p.name, 1, p.level, p.time).body),
+                     p.rank); // an equal upload reports the rank
         const QList<Row> rows = boardRows(get("/phb.php").body);
         QCOMPARE(rows.size(), 6);
         const int expected[] = {1, 1, 3, 4, 5, 6};
@@ -197,11 +203,14 @@ private slots:
             add(5, -1);
         const int times[] = {10, 63, 64, 65, 127, 128, 191, 192, 500, -1};
         for (int i = 0; i < 230; ++i)
-            add(1 + int(rng.bounded(4)), rng.bounded(3) ? times[rng.bounded(10)] : 10 + int(rng.bounded(400)));
+            add(1 + int(rng.bounded(4)),
+                rng.bounded(3) ? times[rng.bounded(10)] : 10 + int(rng.bounded(400)));
         for (int i = 0; i < 40; ++i) { // better records move players between counters
             const int id = 57 + int(rng.bounded(230));
             const int level = 2 + int(rng.bounded(3)); // level 5 keeps its tie at ranks 46..57
-            QCOMPARE(upload(QString("pl%1").arg(id, 4, 10, QChar('0')), id, level, times[rng.bounded(9)]).status, 200);
+            QCOMPARE(
+                upload(QString("pl%1").arg(id, 4, 10, QChar('0')), id, level, times[rng.bounded(9)]).status,
+                200);
         }
 
         struct Stored {
@@ -211,28 +220,27 @@ private slots:
         };
         QList<Stored> all;
         QSqlQuery q(db_.connection);
-        QVERIFY(q.exec("SELECT nickname, level, time_key, mintime, uid FROM players ORDER BY level DESC, time_key, uid, nickname"));
+        QVERIFY(q.exec("SELECT nickname, level, time_key, mintime, uid FROM players ORDER BY level DESC, "
+                       "time_key, uid, nickname"));
         while (q.next())
             all.append({q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt(),
                         q.value(3).toInt() < 0 ? QString("—") : q.value(3).toString()});
         QCOMPARE(all.size(), uid);
-        auto rankOf = [&](const Stored &s) {
-            return 1 + int(std::count_if(all.cbegin(), all.cend(), [&](const Stored &o) {
+        auto rankOf = [&](const Stored& s) {
+            return 1 + int(std::count_if(all.cbegin(), all.cend(), [&](const Stored& o) {
                        return o.level > s.level || (o.level == s.level && o.key < s.key);
                    }));
         };
 
         for (int level = 0; level <= 5; ++level) {
             QList<Stored> expected;
-            for (const Stored &s : all) {
-                if (!level || s.level == level)
-                    expected.append(s);
+            for (const Stored& s : all) {
+                if (!level || s.level == level) expected.append(s);
             }
             const int pages = int(expected.size() + 49) / 50;
             for (int page = 1; page <= std::max(pages, 1) + 1; ++page) {
                 QByteArray target = "/phb.php?page=" + QByteArray::number(page);
-                if (level)
-                    target += "&level=" + QByteArray::number(level);
+                if (level) target += "&level=" + QByteArray::number(level);
                 const HttpReply reply = get(target);
                 QCOMPARE(reply.status, 200);
                 const QList<Row> rows = boardRows(reply.body);
@@ -260,17 +268,18 @@ private slots:
         const QByteArray good = uploadTarget("goodname", 5, 2, 100);
         QCOMPARE(httpGet(server_.port(), good).status, 200); // the base line is valid
         db_.clear();
-        const char *fields[] = {"nam", "UID", "level", "mintime", "abc1", "abc2", "abc3"};
-        for (const char *f : fields) {
+        const char* fields[] = {"nam", "UID", "level", "mintime", "abc1", "abc2", "abc3"};
+        for (const char* f : fields) {
             QByteArray without;
-            for (const QByteArray &piece : good.mid(good.indexOf('?') + 1).split('&')) {
-                if (!piece.startsWith(QByteArray(f) + '='))
-                    without += (without.isEmpty() ? "" : "&") + piece;
+            for (const QByteArray& piece : good.mid(good.indexOf('?') + 1).split('&')) {
+                if (!piece.startsWith(QByteArray(f) + '=')) without += (without.isEmpty() ? "" : "&") + piece;
             }
-            QTest::addRow("%s missing", f) << "/revdata.php?" + without << 400 << QString("<code>%1</code>：缺少参数").arg(f);
-            QTest::addRow("%s repeated", f) << good + "&" + f + "=1" << 400 << QString("<code>%1</code>：参数重复").arg(f);
+            QTest::addRow("%s missing", f)
+                << "/revdata.php?" + without << 400 << QString("<code>%1</code>：缺少参数").arg(f);
+            QTest::addRow("%s repeated", f)
+                << good + "&" + f + "=1" << 400 << QString("<code>%1</code>：参数重复").arg(f);
         }
-        auto with = [&](const char *field, const QByteArray &value) {
+        auto with = [&](const char* field, const QByteArray& value) {
             QByteArray t = good;
             const qsizetype at = t.indexOf(QByteArray(field) + '=') + qstrlen(field) + 1;
             return t.replace(at, t.indexOf('&', at) < 0 ? t.size() - at : t.indexOf('&', at) - at, value);
@@ -281,25 +290,37 @@ private slots:
         QTest::newRow("level beyond int") << with("level", "99999999999") << 400 << "<code>level</code>";
         QTest::newRow("UID 10000") << with("UID", "10000") << 400 << "<code>UID</code>：超出范围";
         QTest::newRow("UID -1") << with("UID", "-1") << 400 << "<code>UID</code>：超出范围";
-        QTest::newRow("level 0") << uploadTarget("goodname", 5, 0, 100) << 400 << "<code>level</code>：超出范围";
-        QTest::newRow("level 6") << uploadTarget("goodname", 5, 6, 100) << 400 << "<code>level</code>：超出范围";
+        QTest::newRow("level 0") << uploadTarget("goodname", 5, 0, 100) << 400
+                                 << "<code>level</code>：超出范围";
+        QTest::newRow("level 6") << uploadTarget("goodname", 5, 6, 100) << 400
+                                 << "<code>level</code>：超出范围";
         QTest::newRow("mintime 9") << uploadTarget("goodname", 5, 2, 9) << 400 << "<code>mintime</code>";
         QTest::newRow("mintime -2") << uploadTarget("goodname", 5, 2, -2) << 400 << "<code>mintime</code>";
         QTest::newRow("abc3 10000") << with("abc3", "10000") << 400 << "<code>abc3</code>：超出范围";
         QTest::newRow("wrong abc1") << with("abc1", "12345") << 400 << "<code>abc1</code>：校验值不符";
         QTest::newRow("wrong abc2") << with("abc2", "12345") << 400 << "<code>abc2</code>：校验值不符";
-        QTest::newRow("abc1 of another level") << with("level", "3") << 400 << "<code>abc1</code>：校验值不符";
-        QTest::newRow("name of 4 bytes") << uploadTarget(gbk("数独"), 5, 2, 100) << 400 << "<code>nam</code>：昵称长度";
-        QTest::newRow("name of 17 bytes") << uploadTarget("abcdefghijklmnopq", 5, 2, 100) << 400 << "<code>nam</code>：昵称长度";
-        QTest::newRow("name not GBK") << uploadTarget("\xff\xff\xff\xff\xff", 5, 2, 100) << 400 << "<code>nam</code>：昵称不是有效的GBK";
-        QTest::newRow("name cut in a character") << uploadTarget(gbk("数独玩") + "\xca", 5, 2, 100) << 400 << "<code>nam</code>";
-        QTest::newRow("name with newline") << uploadTarget("ab\ncde", 5, 2, 100) << 400 << "<code>nam</code>：昵称含有控制字符";
-        QTest::newRow("name with NUL") << uploadTarget(QByteArray("abc\0de", 6), 5, 2, 100) << 400 << "<code>nam</code>：昵称含有控制字符";
-        QTest::newRow("SQL in a long name") << uploadTarget("'; DROP TABLE players; --", 5, 2, 100) << 400 << "<code>nam</code>";
-        QTest::newRow("unknown field, escaped") << good + "&%3Cscript%3E=1" << 400 << "<code>&lt;script&gt;</code>：未知参数";
+        QTest::newRow("abc1 of another level")
+            << with("level", "3") << 400 << "<code>abc1</code>：校验值不符";
+        QTest::newRow("name of 4 bytes")
+            << uploadTarget(gbk("数独"), 5, 2, 100) << 400 << "<code>nam</code>：昵称长度";
+        QTest::newRow("name of 17 bytes")
+            << uploadTarget("abcdefghijklmnopq", 5, 2, 100) << 400 << "<code>nam</code>：昵称长度";
+        QTest::newRow("name not GBK") << uploadTarget("\xff\xff\xff\xff\xff", 5, 2, 100) << 400
+                                      << "<code>nam</code>：昵称不是有效的GBK";
+        QTest::newRow("name cut in a character")
+            << uploadTarget(gbk("数独玩") + "\xca", 5, 2, 100) << 400 << "<code>nam</code>";
+        QTest::newRow("name with newline")
+            << uploadTarget("ab\ncde", 5, 2, 100) << 400 << "<code>nam</code>：昵称含有控制字符";
+        QTest::newRow("name with NUL") << uploadTarget(QByteArray("abc\0de", 6), 5, 2, 100) << 400
+                                       << "<code>nam</code>：昵称含有控制字符";
+        QTest::newRow("SQL in a long name")
+            << uploadTarget("'; DROP TABLE players; --", 5, 2, 100) << 400 << "<code>nam</code>";
+        QTest::newRow("unknown field, escaped")
+            << good + "&%3Cscript%3E=1" << 400 << "<code>&lt;script&gt;</code>：未知参数";
         QTest::newRow("100 kB query") << good + "&x=" + QByteArray(100 * 1024, 'a') << 414 << "414";
         QTest::newRow("unknown path") << QByteArray("/admin.php") << 404 << "404";
-        QTest::newRow("path below the upload") << "/revdata.php/x?" + good.mid(good.indexOf('?') + 1) << 404 << "404";
+        QTest::newRow("path below the upload")
+            << "/revdata.php/x?" + good.mid(good.indexOf('?') + 1) << 404 << "404";
         QTest::newRow("bad page") << QByteArray("/phb.php?page=0") << 400 << "<code>page</code>";
         QTest::newRow("bad level filter") << QByteArray("/phb.php?level=9") << 400 << "<code>level</code>";
     }
@@ -315,15 +336,15 @@ private slots:
     }
 
     void oversizedBodyRefused() {
-        const HttpReply reply = httpGet(server_.port(), "/phb.php", "Content-Length: 100000\r\n\r\n" + QByteArray(100000, 'x'));
+        const HttpReply reply =
+            httpGet(server_.port(), "/phb.php", "Content-Length: 100000\r\n\r\n" + QByteArray(100000, 'x'));
         QCOMPARE(reply.status, 413);
     }
 
     void hostileNamesAreStoredAndEscaped() {
         const QByteArray names[] = {"<script>x</script>", "';DROP--", "a&amp\"'<"};
-        for (const QByteArray &name : names) {
-            if (name.size() > 16)
-                continue;
+        for (const QByteArray& name : names) {
+            if (name.size() > 16) continue;
             QCOMPARE(get(uploadTarget(name, 9, 2, 100)).status, 200);
         }
         QCOMPARE(get(uploadTarget("<b>x</b>", 9, 2, 100)).status, 200);
@@ -370,15 +391,16 @@ private slots:
         const int maxUploads = 2000, killAfter = 150 + QRandomGenerator::global()->bounded(100), inFlight = 8;
         bool killed = false;
         std::function<void()> sendOne = [&] {
-            if (killed || sent >= maxUploads)
-                return;
+            if (killed || sent >= maxUploads) return;
             const int uid = sent++;
-            QNetworkRequest request(QUrl("http://127.0.0.1:" + QString::number(victim.port())
-                                         + QString::fromLatin1(uploadTarget("fault" + QByteArray::number(uid), uid, 2, 60 + uid))));
-            QNetworkReply *reply = net.get(request);
+            QNetworkRequest request(
+                QUrl("http://127.0.0.1:" + QString::number(victim.port()) +
+                     QString::fromLatin1(uploadTarget("fault" + QByteArray::number(uid), uid, 2, 60 + uid))));
+            QNetworkReply* reply = net.get(request);
             connect(reply, &QNetworkReply::finished, this, [&, reply, uid] {
                 ++finished;
-                if (reply->error() == QNetworkReply::NoError && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
+                if (reply->error() == QNetworkReply::NoError &&
+                    reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
                     acknowledged.insert(uid);
                 reply->deleteLater();
                 if (!killed && acknowledged.size() >= killAfter) {
@@ -401,11 +423,14 @@ private slots:
         while (q.next())
             stored.insert(q.value(0).toInt());
         for (int uid : acknowledged)
-            QVERIFY2(stored.contains(uid), qPrintable(QString("upload %1 was answered 200 but is gone").arg(uid)));
+            QVERIFY2(stored.contains(uid),
+                     qPrintable(QString("upload %1 was answered 200 but is gone").arg(uid)));
         // The counters behind the ranks came through intact too.
         QCOMPARE(rankIn(httpGet(revived.port(), uploadTarget("fault0", 0, 2, 60)).body), 1);
-        QCOMPARE(boardRows(httpGet(revived.port(), "/phb.php?page=1").body).size(), std::min<qsizetype>(50, stored.size()));
-        QVERIFY(httpGet(revived.port(), "/phb.php").body.contains(QString("共 %1 名玩家").arg(stored.size())));
+        QCOMPARE(boardRows(httpGet(revived.port(), "/phb.php?page=1").body).size(),
+                 std::min<qsizetype>(50, stored.size()));
+        QVERIFY(
+            httpGet(revived.port(), "/phb.php").body.contains(QString("共 %1 名玩家").arg(stored.size())));
     }
 
     void cleanupTestCase() { server_.stop(); }

@@ -33,7 +33,9 @@ public:
     }
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(FServer.serverPort()); }
     // What the page for a request line says: "answer " and the path, rendered as body text.
-    static QString answerText(const QString& requestLine) { return "answer " + requestLine.section(' ', 1, 1); }
+    static QString answerText(const QString& requestLine) {
+        return "answer " + requestLine.section(' ', 1, 1);
+    }
 
 private:
     void accept() {
@@ -41,14 +43,14 @@ private:
             connect(s, &QTcpSocket::readyRead, this, [this, s] {
                 QByteArray& buf = FBuffers[s];
                 buf += s->readAll();
-                if (!buf.contains("\r\n\r\n"))
-                    return;
+                if (!buf.contains("\r\n\r\n")) return;
                 const QString line = QString::fromLatin1(buf.left(buf.indexOf("\r\n")));
                 requestLines << line;
                 const QByteArray body =
                     "<html><body><p>" + answerText(line).toHtmlEscaped().toUtf8() + "</p></body></html>";
                 s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
-                         "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                         "Content-Length: " +
+                         QByteArray::number(body.size()) + "\r\n\r\n" + body);
                 s->disconnectFromHost();
                 FBuffers.remove(s);
             });
@@ -73,7 +75,9 @@ private:
     QVariant js(const QString& script);
     bool loadAndWait(const std::function<void()>& start);
     QStringList pageRequests() const;
-    static QString pageUrl(QWidget* view) { return view->property("url").toUrl().toString(QUrl::FullyEncoded); }
+    static QString pageUrl(QWidget* view) {
+        return view->property("url").toUrl().toString(QUrl::FullyEncoded);
+    }
 
     // The module the program loads, reached the same way; the test reads pages back through it.
     WebEngineModule* engine = nullptr;
@@ -173,7 +177,8 @@ void TestWebView::helpPageInRealView() {
     QWidget* view = nullptr;
     QSignalSpy* finished = nullptr;
     // The view exists only now; watch its first load as soon as it is there.
-    connect(wb.get(), &TWebBrowser::viewCreated, this, [&] { finished = new QSignalSpy(wb->view(), SIGNAL(loadFinished(bool))); });
+    connect(wb.get(), &TWebBrowser::viewCreated, this,
+            [&] { finished = new QSignalSpy(wb->view(), SIGNAL(loadFinished(bool))); });
     wb->createView();
     view = wb->view();
     QVERIFY(view);
@@ -193,9 +198,10 @@ void TestWebView::helpPageInRealView() {
     const QStringList lines = online::helpPageLines();
     QCOMPARE(js("document.querySelector('style').textContent").toString(),
              QString("\tBODY {FONT-SIZE:9pt;FONT-FAMILY:宋体}TABLE {FONT-SIZE:9pt;FONT-FAMILY:宋体}"));
-    QCOMPARE(js("document.body.getAttribute('style')").toString(), QString("overflow-x:hidden;overflow-y:hidden"));
+    QCOMPARE(js("document.body.getAttribute('style')").toString(),
+             QString("overflow-x:hidden;overflow-y:hidden"));
     QString bodySource = '\n' + lines.mid(2).join('\n') + '\n'; // the body tag's own line ends first
-    bodySource.replace("\">\"", "\"&gt;\""); // how the page serialises a bare '>'
+    bodySource.replace("\">\"", "\"&gt;\"");                    // how the page serialises a bare '>'
     QCOMPARE(js("document.body.innerHTML").toString(), bodySource);
     const QString html = js("document.documentElement.outerHTML").toString();
     QVERIFY(html.indexOf("<style>") >= 0);
@@ -203,17 +209,17 @@ void TestWebView::helpPageInRealView() {
 
     // What the player reads: the visible lines, in order.
     const QStringList expected{
-        "【数独】", "一种源自国外的智力填字游戏。",
-        "【逻辑】", "满足每行、每列、每个九宫格的数字都不重复即可。",
-        "【操作】", "点击上面的\">\"按钮开始游戏,用鼠标选择填写的数字 。",
-        "【说明】", "按难度从易到难分为5个级别",
-        "1、新手上路", "2、初入奇门", "3、奇门九数", "4、Tamlo神算", "5、独孤求解",
-        "其中,1、2级可能使用提示功能，每次提示间隔为10秒以上.",
+        "【数独】",    "一种源自国外的智力填字游戏。",
+        "【逻辑】",    "满足每行、每列、每个九宫格的数字都不重复即可。",
+        "【操作】",    "点击上面的\">\"按钮开始游戏,用鼠标选择填写的数字 。",
+        "【说明】",    "按难度从易到难分为5个级别",
+        "1、新手上路", "2、初入奇门",
+        "3、奇门九数", "4、Tamlo神算",
+        "5、独孤求解", "其中,1、2级可能使用提示功能，每次提示间隔为10秒以上.",
     };
     QStringList shown;
     for (const QString& l : js("document.body.innerText").toString().split('\n')) {
-        if (!l.trimmed().isEmpty())
-            shown << l.trimmed();
+        if (!l.trimmed().isEmpty()) shown << l.trimmed();
     }
     QCOMPARE(shown, expected);
     QCOMPARE(js("getComputedStyle(document.body).fontSize").toString(), QString("12px"));
@@ -249,15 +255,20 @@ void TestWebView::requestsReachTheServer_data() {
 
     const QByteArray chinese = QByteArray::fromHex("cafdb6c0cde6bcd2"); // 数独玩家
     TProfile p = profile(chinese, 2, 95, 4711);
-    QTest::newRow("upload, chinese name")
-        << 0 << p
-        << QString("GET /revdata.php?nam=%CA%FD%B6%C0%CD%E6%BC%D2&UID=4711&level=2&mintime=95&abc1=%1&abc2=%2&abc3=77 HTTP/1.1")
-               .arg(p.Abc1).arg(p.Abc2);
+    QTest::newRow("upload, chinese name") << 0 << p
+                                          << QString("GET "
+                                                     "/revdata.php?nam=%CA%FD%B6%C0%CD%E6%BC%D2&UID=4711&"
+                                                     "level=2&mintime=95&abc1=%1&abc2=%2&abc3=77 HTTP/1.1")
+                                                 .arg(p.Abc1)
+                                                 .arg(p.Abc2);
     p = profile("ab cd&level=5#x", 1, -1, 0);
     QTest::newRow("upload, name with & = # and a blank")
         << 0 << p
-        << QString("GET /revdata.php?nam=ab%20cd%26level%3D5%23x&UID=0&level=1&mintime=-1&abc1=%1&abc2=%2&abc3=77 HTTP/1.1")
-               .arg(p.Abc1).arg(p.Abc2);
+        << QString("GET "
+                   "/revdata.php?nam=ab%20cd%26level%3D5%23x&UID=0&level=1&mintime=-1&abc1=%1&abc2=%2&abc3="
+                   "77 HTTP/1.1")
+               .arg(p.Abc1)
+               .arg(p.Abc2);
     QTest::newRow("leaderboard") << 1 << TProfile{} << QString("GET /phb.php HTTP/1.1");
 }
 
