@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QStringList>
 
 // The window's faces by their Chinese names first, then the names they go by elsewhere, then the
 // Noto CJK faces a Linux desktop has, so that fontconfig's Latin default never stands in for them.
