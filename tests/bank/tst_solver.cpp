@@ -1,4 +1,4 @@
-#include "tools/bank/Rng.h"
+#include "tools/bank/RandomTransform.h"
 #include "tools/solver/Solver.h"
 #include "tools/solver/Symmetry.h"
 
@@ -23,23 +23,6 @@ bool isValidSolutionOf(const Grid& solution, const Grid& puzzle) {
     for (int i = 0; i < 81; ++i)
         if (solution[i] == 0 || (puzzle[i] != 0 && puzzle[i] != solution[i])) return false;
     return !solver::givensClash(solution);
-}
-
-solver::Transform randomTransform(bank::Rng& rng) {
-    solver::Transform t;
-    t.transpose = rng.below(2) == 1;
-    for (auto* map : {&t.rowOf, &t.colOf}) {
-        uint8_t groups[3] = {0, 1, 2};
-        rng.shuffle(groups, groups + 3);
-        for (int g = 0; g < 3; ++g) {
-            uint8_t inner[3] = {0, 1, 2};
-            rng.shuffle(inner, inner + 3);
-            for (int k = 0; k < 3; ++k)
-                (*map)[3 * g + k] = uint8_t(3 * groups[g] + inner[k]);
-        }
-    }
-    rng.shuffle(t.digit.begin() + 1, t.digit.end());
-    return t;
 }
 
 } // namespace
@@ -122,7 +105,7 @@ void TestSolver::disguisesAreRecognised() {
     for (const char* line : {k17, kEasy}) {
         const Grid puzzle = grid(line);
         for (int k = 0; k < 20; ++k) {
-            const Grid disguised = solver::applyTransform(puzzle, randomTransform(rng));
+            const Grid disguised = solver::applyTransform(puzzle, bank::randomTransform(rng));
             QCOMPARE(solver::countGivens(disguised), solver::countGivens(puzzle));
             QVERIFY(!solver::givensClash(disguised));
             QCOMPARE(solver::countSolutions(disguised, 2), 1);

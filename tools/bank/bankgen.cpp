@@ -6,6 +6,7 @@
 // usage: bankgen <pool file> <output file>
 
 #include "tools/bank/BankTargets.h"
+#include "tools/bank/RandomTransform.h"
 #include "tools/bank/Rng.h"
 #include "tools/solver/Solver.h"
 #include "tools/solver/Symmetry.h"
@@ -77,25 +78,6 @@ std::vector<int> freeTargets(int block, bank::Rng& rng) {
     return targets;
 }
 
-solver::Transform randomTransform(bank::Rng& rng) {
-    solver::Transform t;
-    t.transpose = rng.below(2) == 1;
-    auto lines = [&](std::array<uint8_t, 9>& map) {
-        uint8_t groups[3] = {0, 1, 2};
-        rng.shuffle(groups, groups + 3);
-        for (int g = 0; g < 3; ++g) {
-            uint8_t inner[3] = {0, 1, 2};
-            rng.shuffle(inner, inner + 3);
-            for (int k = 0; k < 3; ++k)
-                map[3 * g + k] = uint8_t(3 * groups[g] + inner[k]);
-        }
-    };
-    lines(t.rowOf);
-    lines(t.colOf);
-    rng.shuffle(t.digit.begin() + 1, t.digit.end());
-    return t;
-}
-
 // The lines taken so far, with their fingerprints, so that no new line is an old one in disguise.
 class Accepted {
 public:
@@ -124,7 +106,7 @@ Grid randomSolvedGrid(bank::Rng& rng) {
     }
     Grid solved{};
     solver::countSolutions(seed, 1, &solved);
-    return applyTransform(solved, randomTransform(rng));
+    return applyTransform(solved, bank::randomTransform(rng));
 }
 
 // Empties cells of the solved grid in a random order while singles alone still finish the grid;
@@ -149,7 +131,7 @@ bool digEasy(const Grid& solved, int target, bank::Rng& rng, Grid& out) {
 
 // A disguised pool puzzle with givens added from its solution; one solution stays one solution.
 Grid fromPool(const Grid& puzzle, int target, bank::Rng& rng) {
-    Grid g = applyTransform(puzzle, randomTransform(rng));
+    Grid g = applyTransform(puzzle, bank::randomTransform(rng));
     Grid solution{};
     solver::countSolutions(g, 1, &solution);
     std::vector<uint8_t> empty;
