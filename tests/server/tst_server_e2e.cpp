@@ -25,7 +25,8 @@ struct Row {
 // The board's table rows, in order.
 QList<Row> boardRows(const QString& html) {
     static const QRegularExpression row(
-        R"(<tr><td class="n">(\d+)</td><td>(.*?)</td><td>(.*?)</td><td class="n">(.*?)</td></tr>)");
+        R"re(<tr[^>]*><td align="right">(\d+)</td><td>(.*?)</td><td align="center" title="(.*?)">\d</td>)re"
+        R"re(<td align="right">(.*?)</td></tr>)re");
     QList<Row> rows;
     for (auto it = row.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
