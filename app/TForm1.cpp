@@ -15,7 +15,6 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFocusEvent>
-#include <QTimer>
 
 #ifndef SORVIKA_GAME_SERVER
 #define SORVIKA_GAME_SERVER "127.0.0.1:8080"
@@ -132,12 +131,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         // a message box or another window taking the focus does not.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) edMynameExit();
-    } else if (watched == Image1 && event->type() == QEvent::Paint && FOptions.webView &&
-               !FWebViewScheduled) {
-        // The browser engine costs more start-up time than everything else together, so it is
-        // made only once the board is on screen.
-        FWebViewScheduled = true;
-        QTimer::singleShot(0, WB, &TWebBrowser::createView);
     }
     return QWidget::eventFilter(watched, event);
 }

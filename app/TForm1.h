@@ -31,7 +31,6 @@ public:
     struct Options {
         QString profilePath;         // the file "data"
         IDialogs* dialogs = nullptr; // nullptr: real modal boxes
-        bool webView = true;         // create the browser engine behind WB after the first paint
         QString profileFallbackDir;  // empty: the user's data folder
     };
     explicit TForm1(Options options, QWidget* parent = nullptr);
@@ -142,5 +141,4 @@ private:
     QDateTime FStartTime;
     std::unique_ptr<TSD> FGrid;
     TProfile FProfile;
-    bool FWebViewScheduled = false;
 };

@@ -132,7 +132,6 @@ void TForm1::buildSidePanel() {
     lblTime->setAutoFillBackground(true);
 
     WB = new TWebBrowser(Panel1);
-    WB->setObjectName(QStringLiteral("WB"));
     WB->setGeometry(3, 184, 209, 369);
 
     Image3 = new TImage(Panel1, {537, 557}, QImage(QStringLiteral(":/images/background.png")));

@@ -1,53 +1,79 @@
 #pragma once
 
-#include <QString>
-#include <QWidget>
+#include <QHash>
+#include <QImage>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QUrl>
 
-class WebEngineModule;
+#include <functional>
 
-// The side panel's web view. Starting the browser engine blocks for a noticeable time and starts
-// helper processes, so the control begins as a cheap blank placeholder and the engine view is
-// created later by createView() (the window calls it right after the board's first paint). What is
-// asked of it before then is kept and shown as soon as the view exists; as each navigation or
-// document replaces the one before, only the last is kept.
+class QNetworkAccessManager;
+
+// The side panel's web view. Every page it shows is the program's own (the help page) or the game
+// server's, so a rich-text view with its own fetching does: GET over http and https, redirects
+// followed, a time-out, the page decoded by its charset, same-site links followed in the panel and
+// other sites handed to the desktop's browser. No script ever runs, nothing is read from the disk,
+// and images come only from the page's own site.
 //
-// The engine itself is a module loaded by createView() from the program's folder; without it the
-// placeholder simply stays blank.
-class TWebBrowser : public QWidget {
+// Loading never blocks: Navigate() returns at once, and a newer navigation cancels the one in
+// flight. While a page loads the pointer over the panel is busy, and after a moment a short
+// "正在加载…" line replaces the old page.
+class TWebBrowser : public QTextBrowser {
     Q_OBJECT
 public:
     explicit TWebBrowser(QWidget* parent = nullptr);
+    ~TWebBrowser() override;
 
-    // A GET request for url in the view itself, replacing what it shows; returns at once.
+    // "about:blank", or an http/https address to GET exactly as given (percent-escapes are sent as
+    // they stand, never encoded twice).
     void Navigate(const QString& url);
-    // Shows html as the current document (the help page), with about:blank as its base.
+    // Shows html as the current document (the help page), with about:blank as its address.
     void WriteDocument(const QString& html);
 
-    void createView();                      // idempotent; also after the module failed to load
-    QWidget* view() const { return FView; } // the engine's own view, once created
+    // The page shown: its final address after redirects, about:blank for a written document.
+    QUrl url() const { return FUrl; }
+    bool isLoading() const { return FReply != nullptr; }
 
-    // Before the QApplication exists: unless QTWEBENGINE_CHROMIUM_FLAGS is already set, asks the
-    // engine for one renderer process, no separate GPU process and software compositing; a side
-    // panel showing small pages needs no more.
-    static void prepareApplication();
-
-    // The module as given to QPluginLoader: the program's folder and the module's base name, the
-    // platform's prefix and suffix left for the loader to add. setModulePath("") restores it.
-    static QString modulePath();
-    static void setModulePath(const QString& path);
+    // Where links to other sites go; the desktop's browser unless a test sets another.
+    using ExternalOpener = std::function<void(const QUrl&)>;
+    void setExternalOpener(ExternalOpener opener) { FOpenExternally = std::move(opener); }
+    void setTimeoutMs(int ms) { FTimeoutMs = ms; }
 
 signals:
-    void viewCreated();
-    // Every navigation asked for, whether or not the view exists yet.
+    // Every navigation asked for, before anything is fetched.
     void navigateRequested(const QString& url);
+    // A navigation has ended: true when the server's page (of any status) is shown, false when the
+    // panel shows its own error page instead. Not emitted for a navigation that a newer one cancelled.
+    void loadFinished(bool ok);
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
 
 private:
-    enum class Pending { Nothing, Url, Document };
-    void apply(Pending kind, const QString& text);
+    void start(const QUrl& url);
+    void cancel();
+    void onReadyRead();
+    void onFinished();
+    void onTimeout();
+    void fail(int failure, const QString& detail = {});
+    void showPage(const QString& text, bool plainText, const QUrl& url);
+    void endLoading(bool ok);
+    void onAnchorClicked(const QUrl& link);
+    void fetchImage(const QUrl& url);
+    QNetworkAccessManager* network();
 
-    WebEngineModule* FEngine = nullptr;
-    QWidget* FView = nullptr;
-    bool FUnavailable = false;
-    Pending FPending = Pending::Nothing;
-    QString FPendingText;
+    QNetworkAccessManager* FNetwork = nullptr; // made at the first navigation, not at start-up
+    QPointer<QNetworkReply> FReply;
+    QByteArray FBody;
+    QUrl FUrl{QStringLiteral("about:blank")}; // the page shown
+    QUrl FLoadingUrl;                         // the page being fetched
+    QTimer FDeadline;
+    QTimer FLoadingHint;
+    int FTimeoutMs;
+    ExternalOpener FOpenExternally;
+    QHash<QUrl, QImage> FImages; // images of the page shown, by resolved address
+    QHash<QUrl, QPointer<QNetworkReply>> FImageReplies;
 };

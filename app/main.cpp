@@ -2,12 +2,10 @@
 #include "app/TAboutBox.h"
 #include "app/TApplication.h"
 #include "app/TForm1.h"
-#include "app/TWebBrowser.h"
 
 #include <QDir>
 
 int main(int argc, char** argv) {
-    TWebBrowser::prepareApplication();
     TApplication app(argc, argv);
     // The title captions the information boxes; no display name, so window captions stay as set.
     QApplication::setApplicationName(QStringLiteral("Sorvika"));

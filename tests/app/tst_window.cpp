@@ -30,7 +30,6 @@ struct Window {
         o.profilePath = path();
         o.profileFallbackDir = dir.filePath(QStringLiteral("fallback"));
         o.dialogs = &dialogs;
-        o.webView = false;
         form = std::make_unique<TForm1>(o);
     }
     QString path() const { return dir.filePath(QStringLiteral("data")); }
@@ -276,7 +275,6 @@ private slots:
         o.profilePath = dir.filePath(QStringLiteral("blocker/data"));
         o.profileFallbackDir = dir.filePath(QStringLiteral("blocker/fallback"));
         o.dialogs = &dialogs;
-        o.webView = false;
         TForm1 f(o);
         QCOMPARE(dialogs.shown.size(), 1);
         QVERIFY(dialogs.shown.first().startsWith(QStringLiteral("error:")));

@@ -36,7 +36,6 @@ struct Window {
         o.profilePath = path();
         o.profileFallbackDir = dir.filePath(QStringLiteral("fallback"));
         o.dialogs = dialogsOverride ? dialogsOverride : &dialogs;
-        o.webView = false;
         form = std::make_unique<TForm1>(o);
     }
     static TProfile defaultProfile() {

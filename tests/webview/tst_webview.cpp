@@ -1,300 +1,392 @@
+// The side panel's web view against the real game server and against a loopback server that
+// answers whatever a case needs: charsets, errors, redirects, links and images.
+#include "ServerKit.h"
 #include "app/TWebBrowser.h"
-#include "app/webengine/WebEngineModule.h"
 #include "online/CheckValues.h"
 #include "online/HelpPage.h"
 #include "online/UploadUrl.h"
+#include "online/WebPage.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QPluginLoader>
-#include <QRegularExpression>
+#include <QBuffer>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 
 #include <cstring>
 #include <memory>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
+namespace {
 
-// A one-page HTTP server on loopback: it records each request line it gets and answers a small
-// page naming the path it was asked for.
-class LoopbackServer : public QObject {
-    Q_OBJECT
+QByteArray response(const QByteArray& status, const QByteArray& headers, const QByteArray& body) {
+    return "HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + QByteArray::number(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+QByteArray htmlPage(const QByteArray& body, const QByteArray& charset = "utf-8") {
+    return response("200 OK", "Content-Type: text/html; charset=" + charset + "\r\n", body);
+}
+
+// An HTTP server on loopback: answers each path with canned bytes (or never, for "hang"), and
+// records every request line it gets.
+class Loopback : public QObject {
 public:
     QStringList requestLines;
+    QHash<QByteArray, QByteArray> routes; // path with query -> whole response
+    int closedByClient = 0;               // connections the client gave up before an answer
 
-    bool listen() {
-        connect(&FServer, &QTcpServer::newConnection, this, &LoopbackServer::accept);
-        return FServer.listen(QHostAddress::LocalHost);
+    Loopback() {
+        connect(&server_, &QTcpServer::newConnection, this, &Loopback::accept);
+        server_.listen(QHostAddress::LocalHost);
     }
-    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(FServer.serverPort()); }
-    // What the page for a request line says: "answer " and the path, rendered as body text.
-    static QString answerText(const QString& requestLine) {
-        return "answer " + requestLine.section(' ', 1, 1);
+    QString site() const { return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort()); }
+    QString url(const QString& path) const { return "http://" + site() + path; }
+    QStringList paths() const {
+        QStringList out;
+        for (const QString& l : requestLines)
+            out << l.section(' ', 1, 1);
+        return out;
     }
 
 private:
     void accept() {
-        while (QTcpSocket* s = FServer.nextPendingConnection()) {
+        while (QTcpSocket* s = server_.nextPendingConnection()) {
+            connect(s, &QTcpSocket::disconnected, s, [this, s] {
+                if (!s->property("answered").toBool()) ++closedByClient;
+                s->deleteLater();
+            });
             connect(s, &QTcpSocket::readyRead, this, [this, s] {
-                QByteArray& buf = FBuffers[s];
+                QByteArray& buf = buffers_[s];
                 buf += s->readAll();
                 if (!buf.contains("\r\n\r\n")) return;
-                const QString line = QString::fromLatin1(buf.left(buf.indexOf("\r\n")));
-                requestLines << line;
-                const QByteArray body =
-                    "<html><body><p>" + answerText(line).toHtmlEscaped().toUtf8() + "</p></body></html>";
-                s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
-                         "Content-Length: " +
-                         QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                const QByteArray line = buf.left(buf.indexOf("\r\n"));
+                buffers_.remove(s);
+                requestLines << QString::fromLatin1(line);
+                const QByteArray answer =
+                    routes.value(line.split(' ').value(1), response("404 Not Found", {}, {}));
+                if (answer == "hang") return;
+                s->setProperty("answered", true);
+                s->write(answer);
                 s->disconnectFromHost();
-                FBuffers.remove(s);
             });
-            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
         }
     }
-    QTcpServer FServer;
-    QHash<QTcpSocket*, QByteArray> FBuffers;
+    QTcpServer server_;
+    QHash<QTcpSocket*, QByteArray> buffers_;
 };
 
-class TestWebView : public QObject {
-    Q_OBJECT
-private slots:
-    void initTestCase();
-    void withoutModuleStaysBlank();
-    void helpPageInRealView();
-    void helpPageHasNoScrollBars();
-    void requestsReachTheServer_data();
-    void requestsReachTheServer();
-
-private:
-    QVariant js(const QString& script);
-    bool loadAndWait(const std::function<void()>& start);
-    QStringList pageRequests() const;
-    static QString pageUrl(QWidget* view) {
-        return view->property("url").toUrl().toString(QUrl::FullyEncoded);
-    }
-
-    // The module the program loads, reached the same way; the test reads pages back through it.
-    WebEngineModule* engine = nullptr;
-    std::unique_ptr<TWebBrowser> wb;
-    LoopbackServer server;
-};
-
-namespace {
-
-TProfile profile(const QByteArray& name, int32_t level, int32_t minTime, int32_t uid) {
+TProfile profile(const QByteArray& gbkName, int32_t level, int32_t minTime, int32_t uid) {
     TProfile p;
     p.Level = level;
     p.MinTime = minTime;
     p.UID = uid;
-    p.NameLen = static_cast<uint8_t>(name.size());
-    std::memcpy(p.NameBytes, name.constData(), name.size());
+    p.NameLen = static_cast<uint8_t>(gbkName.size());
+    std::memcpy(p.NameBytes, gbkName.constData(), gbkName.size());
     p.Abc1 = online::checkValue1(level, minTime);
     p.Abc2 = online::checkValue2(minTime);
     return p;
 }
 
-} // namespace
-
-QVariant TestWebView::js(const QString& script) {
-    QVariant out;
-    bool done = false;
-    engine->runJavaScript(wb->view(), script, [&](const QVariant& r) {
-        out = r;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        qWarning("no answer from the page for %s", qPrintable(script));
-    return out;
-}
-
-bool TestWebView::loadAndWait(const std::function<void()>& start) {
-    QSignalSpy finished(wb->view(), SIGNAL(loadFinished(bool)));
-    start();
-    return finished.wait(20000) && finished.first().first().toBool();
-}
-
-QStringList TestWebView::pageRequests() const {
-    QStringList lines = server.requestLines;
-    lines.removeIf([](const QString& l) { return l.startsWith("GET /favicon.ico "); });
+// The visible lines of what the view shows.
+QStringList shownLines(const TWebBrowser& view) {
+    QStringList lines;
+    for (const QString& l : view.toPlainText().split(QChar::LineSeparator).join('\n').split('\n')) {
+        if (!l.trimmed().isEmpty()) lines << l.trimmed();
+    }
     return lines;
 }
 
-void TestWebView::initTestCase() {
-    QVERIFY(server.listen());
-    // The engine complains when it finds no shared OpenGL context as its libraries load.
-    QTest::failOnWarning(QRegularExpression("initialized from a plugin|must be set before"));
-    wb = std::make_unique<TWebBrowser>();
-    wb->resize(209, 369); // the side panel's view
-    wb->show();
-    QVERIFY(QTest::qWaitForWindowExposed(wb.get()));
-}
+} // namespace
 
-void TestWebView::withoutModuleStaysBlank() {
-    // A program installed without its engine module still runs: the panel stays a white page,
-    // requests are accepted and announced, and asking again does not try again.
-    TWebBrowser::setModulePath(QDir(QCoreApplication::applicationDirPath()).filePath("no_such_module"));
-    TWebBrowser blank;
-    blank.resize(209, 369);
-    blank.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&blank));
-    QSignalSpy created(&blank, &TWebBrowser::viewCreated);
-    QSignalSpy announced(&blank, &TWebBrowser::navigateRequested);
-    blank.WriteDocument(online::helpPageDocument());
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The web view stays blank: .*no_such_module"));
-    blank.createView();
-    blank.createView();
-    TWebBrowser::setModulePath(QString());
-    blank.Navigate(online::leaderboardUrl(server.host()));
-    QVERIFY(!blank.view());
-    QCOMPARE(created.size(), 0);
-    QCOMPARE(announced.size(), 1);
-    QCOMPARE(blank.findChildren<QWidget*>().size(), 0);
-    const QImage shot = blank.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
-            if (shot.pixel(x, y) != qRgb(255, 255, 255))
-                QFAIL(qPrintable(QString("pixel %1,%2 is not white").arg(x).arg(y)));
+class TestWebView : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    ServerProcess gameServer_;
+    Loopback site_;
+    std::unique_ptr<TWebBrowser> wb_;
+    QList<QUrl> openedExternally_;
+
+    QString gameServerHost() const { return QStringLiteral("127.0.0.1:%1").arg(gameServer_.port()); }
+
+    // Starts a navigation and waits for it to end; the result is loadFinished's argument.
+    bool load(const std::function<void()>& start) {
+        QSignalSpy finished(wb_.get(), &TWebBrowser::loadFinished);
+        start();
+        if (finished.isEmpty() && !finished.wait(15000)) return false;
+        return finished.size() == 1 && finished.first().first().toBool();
+    }
+    bool navigate(const QString& url) {
+        return load([&] { wb_->Navigate(url); });
+    }
+
+    // Clicks the first link whose address contains hrefPart, where the player would click it.
+    bool clickLink(const QString& hrefPart) {
+        for (QTextBlock b = wb_->document()->begin(); b.isValid(); b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                if (!f.charFormat().isAnchor() || !f.charFormat().anchorHref().contains(hrefPart)) continue;
+                QTextCursor c(wb_->document());
+                c.setPosition(f.position() + 1);
+                wb_->ensureCursorVisible();
+                const QRect r = wb_->cursorRect(c);
+                QTest::mouseClick(wb_->viewport(), Qt::LeftButton, {}, r.center() - QPoint(2, 0));
+                return true;
+            }
         }
+        return false;
     }
-    QVERIFY(server.requestLines.isEmpty());
-}
 
-void TestWebView::helpPageInRealView() {
-    // Before the engine runs, requests are kept; only the last one is shown, so the leaderboard
-    // asked for first never reaches the server.
-    QVERIFY(!wb->view());
-    wb->Navigate(online::leaderboardUrl(server.host()));
-    wb->WriteDocument(online::helpPageDocument());
-    QSignalSpy created(wb.get(), &TWebBrowser::viewCreated);
-    QVERIFY(!wb->view());
-
-    QWidget* view = nullptr;
-    QSignalSpy* finished = nullptr;
-    // The view exists only now; watch its first load as soon as it is there.
-    connect(wb.get(), &TWebBrowser::viewCreated, this,
-            [&] { finished = new QSignalSpy(wb->view(), SIGNAL(loadFinished(bool))); });
-    wb->createView();
-    view = wb->view();
-    QVERIFY(view);
-    engine = qobject_cast<WebEngineModule*>(QPluginLoader(TWebBrowser::modulePath()).instance());
-    QVERIFY(engine);
-    wb->createView();
-    QCOMPARE(wb->view(), view);
-    QCOMPARE(created.size(), 1);
-    QVERIFY(finished);
-    std::unique_ptr<QSignalSpy> owned(finished);
-    QVERIFY(finished->wait(30000));
-    QVERIFY(finished->first().first().toBool());
-    QVERIFY(pageRequests().isEmpty());
-
-    // The document as the page holds it: the style before the body, every line followed by a
-    // line feed, and nothing after the last one.
-    const QStringList lines = online::helpPageLines();
-    QCOMPARE(js("document.querySelector('style').textContent").toString(),
-             QString("\tBODY {FONT-SIZE:9pt;FONT-FAMILY:宋体}TABLE {FONT-SIZE:9pt;FONT-FAMILY:宋体}"));
-    QCOMPARE(js("document.body.getAttribute('style')").toString(),
-             QString("overflow-x:hidden;overflow-y:hidden"));
-    QString bodySource = '\n' + lines.mid(2).join('\n') + '\n'; // the body tag's own line ends first
-    bodySource.replace("\">\"", "\"&gt;\"");                    // how the page serialises a bare '>'
-    QCOMPARE(js("document.body.innerHTML").toString(), bodySource);
-    const QString html = js("document.documentElement.outerHTML").toString();
-    QVERIFY(html.indexOf("<style>") >= 0);
-    QVERIFY(html.indexOf("<style>") < html.indexOf("<body"));
-
-    // What the player reads: the visible lines, in order.
-    const QStringList expected{
-        "【数独】",    "一种源自国外的智力填字游戏。",
-        "【逻辑】",    "满足每行、每列、每个九宫格的数字都不重复即可。",
-        "【操作】",    "点击上面的\">\"按钮开始游戏,用鼠标选择填写的数字 。",
-        "【说明】",    "按难度从易到难分为5个级别",
-        "1、新手上路", "2、初入奇门",
-        "3、奇门九数", "4、Tamlo神算",
-        "5、独孤求解", "其中,1、2级可能使用提示功能，每次提示间隔为10秒以上.",
-    };
-    QStringList shown;
-    for (const QString& l : js("document.body.innerText").toString().split('\n')) {
-        if (!l.trimmed().isEmpty()) shown << l.trimmed();
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        QString error;
+        QVERIFY2(gameServer_.start("sqlite:" + dir_.filePath("scores.sqlite"), {"--rate-limit", "0"}, &error),
+                 qPrintable(error));
+        wb_ = std::make_unique<TWebBrowser>();
+        wb_->resize(209, 369); // the side panel's view
+        wb_->setExternalOpener([this](const QUrl& url) { openedExternally_ << url; });
+        wb_->setTimeoutMs(1500);
+        wb_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(wb_.get()));
     }
-    QCOMPARE(shown, expected);
-    QCOMPARE(js("getComputedStyle(document.body).fontSize").toString(), QString("12px"));
-    QCOMPARE(js("getComputedStyle(document.body).fontFamily").toString(), QString("宋体"));
-}
+    void init() {
+        wb_->resize(209, 369);
+        site_.requestLines.clear();
+        openedExternally_.clear();
+    }
 
-void TestWebView::helpPageHasNoScrollBars() {
-    // [text reaches below the view, width and height the scroll bars take]
-    const QString measure = "(() => { const r = document.createRange(); r.selectNodeContents(document.body);"
-                            " const e = document.scrollingElement;" // the viewport in this quirks-mode page
-                            " return [r.getBoundingClientRect().bottom > window.innerHeight,"
-                            " window.innerWidth - e.clientWidth, window.innerHeight - e.clientHeight]; })()";
-    QCOMPARE(js(measure).toList().mid(1), (QVariantList{0, 0}));
+    void helpPage() {
+        wb_->WriteDocument(online::helpPageDocument());
+        QCOMPARE(wb_->url(), QUrl("about:blank"));
+        const QStringList expected{
+            "【数独】",    "一种源自国外的智力填字游戏。",
+            "【逻辑】",    "满足每行、每列、每个九宫格的数字都不重复即可。",
+            "【操作】",    "点击上面的\">\"按钮开始游戏,用鼠标选择填写的数字 。",
+            "【说明】",    "按难度从易到难分为5个级别",
+            "1、新手上路", "2、初入奇门",
+            "3、奇门九数", "4、Tamlo神算",
+            "5、独孤求解", "其中,1、2级可能使用提示功能，每次提示间隔为10秒以上.",
+        };
+        QCOMPARE(shownLines(*wb_), expected);
+        // One document in the page's own 9-pt 宋体 (or its stand-in where the face is missing).
+        QTextCursor c(wb_->document());
+        c.setPosition(3);
+        QCOMPARE(c.charFormat().font().pointSizeF(), 9.0);
+        QCOMPARE(c.charFormat().font().families().value(0), QString("宋体"));
 
-    // In a shorter view the text is cut off rather than scrolled; the same text without the body's
-    // style gets a scroll bar there, which shows that the measure can see one.
-    wb->resize(209, 200);
-    QVERIFY(QTest::qWaitFor([&] { return js("window.innerHeight").toInt() == 200; }, 10000));
-    QCOMPARE(js(measure).toList(), (QVariantList{true, 0, 0}));
-    QString plain = online::helpPageDocument();
-    plain.replace(R"(<body style="overflow-x:hidden;overflow-y:hidden">)", "<body>");
-    QVERIFY(loadAndWait([&] { wb->WriteDocument(plain); }));
-    const QVariantList without = js(measure).toList();
-    QCOMPARE(without.value(0), QVariant(true));
-    QVERIFY2(without.value(1).toInt() > 0, "a plain page shows a vertical scroll bar");
-    wb->resize(209, 369);
-}
+        // The body's style hides the scroll bars: in a shorter view the text is cut off, not scrolled.
+        wb_->resize(209, 200);
+        QTRY_VERIFY(wb_->document()->size().height() > wb_->viewport()->height());
+        QVERIFY(!wb_->verticalScrollBar()->isVisible());
+        QVERIFY(!wb_->horizontalScrollBar()->isVisible());
+        // The same text without that style scrolls, which shows that the bar can appear at all.
+        QString plain = online::helpPageDocument();
+        plain.replace(R"(<body style="overflow-x:hidden;overflow-y:hidden">)", "<body>");
+        wb_->WriteDocument(plain);
+        QTRY_VERIFY(wb_->verticalScrollBar()->isVisible());
+    }
 
-void TestWebView::requestsReachTheServer_data() {
-    QTest::addColumn<int>("kind"); // 0 upload, 1 leaderboard
-    QTest::addColumn<TProfile>("prof");
-    QTest::addColumn<QString>("requestLine");
+    void uploadShowsTheRank() {
+        const QByteArray name = QByteArray::fromHex("cafdb6c0cde6bcd2d2bbbac5"); // 数独玩家一号, GBK
+        QVERIFY(navigate(online::uploadUrl(gameServerHost(), profile(name, 3, 245, 4321), 77)));
+        const QString text = shownLines(*wb_).join('\n');
+        QVERIFY2(text.contains("数独玩家一号，"), qPrintable(text));
+        QVERIFY2(text.contains("当前排名：第 1 名"), qPrintable(text));
+        QVERIFY(wb_->url().toString().startsWith("http://" + gameServerHost() + "/revdata.php?nam=%CA%FD"));
+    }
 
-    const QByteArray chinese = QByteArray::fromHex("cafdb6c0cde6bcd2"); // 数独玩家
-    TProfile p = profile(chinese, 2, 95, 4711);
-    QTest::newRow("upload, chinese name") << 0 << p
-                                          << QString("GET "
-                                                     "/revdata.php?nam=%CA%FD%B6%C0%CD%E6%BC%D2&UID=4711&"
-                                                     "level=2&mintime=95&abc1=%1&abc2=%2&abc3=77 HTTP/1.1")
-                                                 .arg(p.Abc1)
-                                                 .arg(p.Abc2);
-    p = profile("ab cd&level=5#x", 1, -1, 0);
-    QTest::newRow("upload, name with & = # and a blank")
-        << 0 << p
-        << QString("GET "
-                   "/revdata.php?nam=ab%20cd%26level%3D5%23x&UID=0&level=1&mintime=-1&abc1=%1&abc2=%2&abc3="
-                   "77 HTTP/1.1")
-               .arg(p.Abc1)
-               .arg(p.Abc2);
-    QTest::newRow("leaderboard") << 1 << TProfile{} << QString("GET /phb.php HTTP/1.1");
-}
+    void leaderboardLinksNavigateThePanel() {
+        QVERIFY(navigate(online::uploadUrl(gameServerHost(), profile("player-two", 5, 300, 12), 1)));
+        QVERIFY(navigate(online::leaderboardUrl(gameServerHost())));
+        QVERIFY(shownLines(*wb_).join('\n').contains("player-two"));
+        QVERIFY(load([&] { QVERIFY(clickLink("level=5")); }));
+        QCOMPARE(wb_->url().toString(), "http://" + gameServerHost() + "/phb.php?level=5");
+        const QString text = shownLines(*wb_).join('\n');
+        QVERIFY2(text.contains("共 1 名玩家（5独孤求解）"), qPrintable(text));
+        QVERIFY(text.contains("player-two"));
+        QVERIFY(!text.contains("数独玩家一号"));
+        QVERIFY(openedExternally_.isEmpty());
+    }
 
-void TestWebView::requestsReachTheServer() {
-    QFETCH(int, kind);
-    QFETCH(TProfile, prof);
-    QFETCH(QString, requestLine);
-    QVERIFY(wb->view());
-    server.requestLines.clear();
+    void leaderboardFitsThePanel() {
+        // Every column of the widest row stands inside the panel, with room for the scroll bar.
+        for (int i = 0; i < 40; ++i) {
+            const QString name =
+                QStringLiteral("长名玩家%1号数独").arg(i, 2, 10, QLatin1Char('0')); // 16 bytes
+            QStringEncoder gbk("GBK");
+            QVERIFY(navigate(
+                online::uploadUrl(gameServerHost(), profile(gbk.encode(name), 4, 10000 + i, 100 + i), 1)));
+        }
+        QVERIFY(navigate(online::leaderboardUrl(gameServerHost())));
+        QVERIFY(wb_->verticalScrollBar()->isVisible());
+        QVERIFY(!wb_->horizontalScrollBar()->isVisible());
+        QVERIFY(wb_->document()->idealWidth() <= wb_->viewport()->width());
+        QVERIFY(shownLines(*wb_).join('\n').contains("秒"));
+    }
 
-    const QString url =
-        kind == 0 ? online::uploadUrl(server.host(), prof, 77) : online::leaderboardUrl(server.host());
-    QVERIFY(loadAndWait([&] { wb->Navigate(url); }));
-    QCOMPARE(pageRequests().value(0), requestLine);
-    QCOMPARE(pageRequests().size(), 1);
-    QCOMPARE(pageUrl(wb->view()), url);
-    QCOMPARE(js("document.body.innerText").toString().trimmed(), LoopbackServer::answerText(requestLine));
-}
+    void requestsGoOutAsBuilt_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("name with & = # and a blank")
+            << online::uploadUrl("HOST", profile("ab cd&level=5#x", 1, -1, 0), 77).section("HOST", 1);
+        QTest::newRow("GBK name")
+            << online::uploadUrl("HOST", profile("\xca\xfd\xb6\xc0\xcd\xe6", 2, 95, 1), 3).section("HOST", 1);
+        QTest::newRow("leaderboard page") << QString("/phb.php?level=2&page=3");
+    }
+    void requestsGoOutAsBuilt() {
+        QFETCH(QString, path);
+        site_.routes[path.toLatin1()] = htmlPage("<p>ok</p>");
+        QVERIFY(navigate(site_.url(path)));
+        QCOMPARE(site_.requestLines, QStringList{"GET " + path + " HTTP/1.1"});
+        QCOMPARE(shownLines(*wb_), QStringList{"ok"});
+    }
+
+    void pagesDecode_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("shown");
+        const QByteArray gbkText = QByteArray::fromHex("c5c5d0d0b0f1"); // 排行榜
+        QTest::newRow("GBK by header") << htmlPage("<p>" + gbkText + "</p>", "GBK") << "排行榜";
+        QTest::newRow("GB2312 by meta")
+            << response("200 OK", "Content-Type: text/html\r\n",
+                        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+                        "</head><body>" +
+                            gbkText + "</body></html>")
+            << "排行榜";
+        QTest::newRow("GBK, no charset anywhere") << response("200 OK", {}, gbkText) << "排行榜";
+        QTest::newRow("UTF-8 by header") << htmlPage("<p>排行榜</p>") << "排行榜";
+        QTest::newRow("UTF-8 by meta charset")
+            << response("200 OK", "Content-Type: text/html\r\n", "<meta charset=\"utf-8\"><p>排行榜</p>")
+            << "排行榜";
+        QTest::newRow("plain text is not read as HTML")
+            << response("200 OK", "Content-Type: text/plain; charset=utf-8\r\n", "<b>排行榜</b>")
+            << "<b>排行榜</b>";
+        QTest::newRow("a script never runs and never shows")
+            << htmlPage("<script>document.write('x')</script><p>排行榜</p>") << "排行榜";
+        QTest::newRow("an error status with a body shows that body")
+            << response("404 Not Found", "Content-Type: text/html; charset=utf-8\r\n",
+                        "<h1>404 页面不存在</h1>")
+            << "404 页面不存在";
+    }
+    void pagesDecode() {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, shown);
+        site_.routes["/page"] = answer;
+        QVERIFY(navigate(site_.url("/page")));
+        QCOMPARE(shownLines(*wb_), QStringList{shown});
+    }
+
+    void errorPages_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("unreachable") << QByteArray("closed port") << "无法连接到服务器 127.0.0.1:%1。";
+        QTest::newRow("too large, said up front")
+            << htmlPage(QByteArray(online::kMaxPageBytes + 1, 'x')) << "返回的页面超过 1 MB";
+        QTest::newRow("too large, no length given")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n") +
+                   QByteArray(online::kMaxPageBytes + 100, 'x')
+            << "返回的页面超过 1 MB";
+        QTest::newRow("no answer in time")
+            << QByteArray("hang") << "服务器 127.0.0.1:%1 在 10 秒内没有应答。";
+        QTest::newRow("error status, empty body")
+            << response("503 Service Unavailable", {}, {}) << "服务器 127.0.0.1:%1 返回了错误，没有页面。";
+        QTest::newRow("not a page") << response("200 OK", "Content-Type: application/zip\r\n", "PK")
+                                    << "返回的不是网页";
+    }
+    void errorPages() {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, says);
+        QString url = site_.url("/page");
+        quint16 port = QUrl(url).port();
+        if (answer == "closed port") {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            port = probe.serverPort();
+            url = QStringLiteral("http://127.0.0.1:%1/phb.php").arg(port);
+        } else {
+            site_.routes["/page"] = answer;
+        }
+        QVERIFY(!navigate(url)); // the panel's own page, not the server's
+        const QString text = shownLines(*wb_).join('\n');
+        QVERIFY2(text.startsWith("无法显示此页"), qPrintable(text));
+        QVERIFY2(text.contains(says.contains("%1") ? says.arg(port) : says), qPrintable(text));
+        QVERIFY(!wb_->isLoading());
+    }
+
+    void redirectsAndRelativeLinks() {
+        site_.routes["/a"] = response("302 Found", "Location: /dir/page\r\n", {});
+        site_.routes["/dir/page"] = htmlPage("<a href=\"next?x=1\">next</a>");
+        site_.routes["/dir/next?x=1"] = htmlPage("<p>arrived</p>");
+        QVERIFY(navigate(site_.url("/a")));
+        QCOMPARE(wb_->url().toString(), site_.url("/dir/page"));
+        QVERIFY(load([&] { QVERIFY(clickLink("next")); }));
+        QCOMPARE(site_.paths(), (QStringList{"/a", "/dir/page", "/dir/next?x=1"}));
+        QCOMPARE(shownLines(*wb_), QStringList{"arrived"});
+
+        for (int i = 0; i < 6; ++i)
+            site_.routes["/loop" + QByteArray::number(i)] =
+                response("302 Found", "Location: /loop" + QByteArray::number(i + 1) + "\r\n", {});
+        site_.routes["/loop6"] = htmlPage("<p>never</p>");
+        QVERIFY(!navigate(site_.url("/loop0")));
+        QVERIFY(shownLines(*wb_).join('\n').contains("转向次数过多"));
+    }
+
+    void otherSitesGoToTheDesktopBrowser() {
+        site_.routes["/links"] = htmlPage("<a href=\"http://example.org/x\">away</a> "
+                                          "<a href=\"mailto:a@b.c\">mail</a> "
+                                          "<a href=\"javascript:alert(1)\">js</a> "
+                                          "<a href=\"file:///etc/passwd\">file</a>");
+        QVERIFY(navigate(site_.url("/links")));
+        QSignalSpy navigations(wb_.get(), &TWebBrowser::navigateRequested);
+        for (const char* href : {"example.org", "mailto:", "javascript:", "file:"})
+            QVERIFY(clickLink(href));
+        QCOMPARE(openedExternally_, QList<QUrl>{QUrl("http://example.org/x")});
+        QCOMPARE(navigations.size(), 0);
+        QCOMPARE(wb_->url().toString(), site_.url("/links"));
+        QCOMPARE(site_.requestLines.size(), 1);
+    }
+
+    void newerNavigationCancelsTheOneInFlight() {
+        site_.routes["/slow"] = "hang";
+        site_.routes["/fast"] = htmlPage("<p>fast</p>");
+        QSignalSpy finished(wb_.get(), &TWebBrowser::loadFinished);
+        wb_->Navigate(site_.url("/slow"));
+        QVERIFY(wb_->isLoading());
+        QTRY_COMPARE(site_.requestLines.size(), 1);
+        site_.closedByClient = 0;
+        wb_->Navigate(site_.url("/fast"));
+        QVERIFY(finished.wait(5000));
+        QTRY_COMPARE(site_.closedByClient, 1); // the first request was dropped, not left to time out
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(shownLines(*wb_), QStringList{"fast"});
+    }
+
+    void imagesOnlyFromTheSameSite() {
+        Loopback other;
+        QImage png(4, 4, QImage::Format_RGB32);
+        png.fill(Qt::red);
+        QByteArray pngBytes;
+        QBuffer buffer(&pngBytes);
+        png.save(&buffer, "PNG");
+        const QByteArray image = response("200 OK", "Content-Type: image/png\r\n", pngBytes);
+        site_.routes["/i.png"] = image;
+        other.routes["/i.png"] = image;
+        // The other site's image comes first: the layout asks for images in page order, so had it
+        // been fetched, its request would have gone out before the same-site one.
+        site_.routes["/img"] = htmlPage("<img src=\"" + other.url("/i.png").toLatin1() +
+                                        "\"><img src=\"file:///etc/hostname\"><img src=\"/i.png\">");
+        QVERIFY(navigate(site_.url("/img")));
+        QTRY_COMPARE(site_.paths(), (QStringList{"/img", "/i.png"}));
+        QVERIFY(other.requestLines.isEmpty());
+    }
+};
 
 int main(int argc, char** argv) {
-#ifdef Q_OS_UNIX
-    // The browser engine refuses its sandbox when run as root, as test machines often do.
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-#endif
-    TWebBrowser::prepareApplication();
     QApplication app(argc, argv);
     TestWebView test;
     return QTest::qExec(&test, argc, argv);

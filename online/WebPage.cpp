@@ -1,0 +1,147 @@
+#include "online/WebPage.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace online {
+namespace {
+
+const QRegularExpression& charsetParameter() {
+    static const QRegularExpression re(QStringLiteral(R"(charset\s*=\s*["']?([A-Za-z0-9._:-]+))"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+bool isGbkFamily(const QByteArray& charset) {
+    // Pages that say GB2312 are in practice written in its superset GBK.
+    return charset == "gbk" || charset == "gb2312" || charset == "gb_2312-80" || charset == "x-gbk" ||
+           charset == "cp936" || charset == "windows-936" || charset == "gb18030";
+}
+
+QString decodeAs(const QByteArray& charset, const QByteArray& body) {
+    QStringDecoder decoder(isGbkFamily(charset) ? QByteArrayLiteral("GBK") : charset,
+                           QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Utf8);
+    return decoder.decode(body);
+}
+
+QString escaped(const QString& text) {
+    return text.toHtmlEscaped();
+}
+
+QString siteName(const QUrl& url) {
+    if (url.host().isEmpty()) return url.toString();
+    return url.port() < 0 ? url.host() : QStringLiteral("%1:%2").arg(url.host()).arg(url.port());
+}
+
+// The panel's own pages look like the help page: the same 9-pt face, no frills.
+QString ownPage(const QString& body) {
+    return QStringLiteral("<style>BODY {FONT-SIZE:9pt;FONT-FAMILY:宋体}</style><body>") + body +
+           QStringLiteral("</body>");
+}
+
+} // namespace
+
+QByteArray charsetOfContentType(const QByteArray& contentType) {
+    const auto m = charsetParameter().match(QString::fromLatin1(contentType));
+    return m.hasMatch() ? m.captured(1).toLatin1().toLower() : QByteArray();
+}
+
+QByteArray charsetOfMeta(const QByteArray& body) {
+    // <meta charset="gbk"> and <meta http-equiv="Content-Type" content="text/html; charset=gbk">
+    static const QRegularExpression meta(QStringLiteral(R"(<meta\b[^>]*>)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QString head = QString::fromLatin1(body.left(1024));
+    for (auto it = meta.globalMatch(head); it.hasNext();) {
+        const auto m = charsetParameter().match(it.next().captured(0));
+        if (m.hasMatch()) return m.captured(1).toLatin1().toLower();
+    }
+    return {};
+}
+
+QString decodePage(const QByteArray& body, const QByteArray& contentType) {
+    QByteArray charset = charsetOfContentType(contentType);
+    if (charset.isEmpty()) charset = charsetOfMeta(body);
+    if (!charset.isEmpty()) return decodeAs(charset, body);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(body);
+    return utf8.hasError() ? decodeAs(QByteArrayLiteral("gbk"), body) : text;
+}
+
+bool sameSite(const QUrl& a, const QUrl& b) {
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
+               b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+LinkAction linkAction(const QUrl& pageUrl, const QUrl& link) {
+    const QString scheme = link.scheme();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        // A bare "#name" on a written page (about:blank) resolves to about:blank#name.
+        if (link.hasFragment() && link.adjusted(QUrl::RemoveFragment) == pageUrl)
+            return LinkAction::ScrollToAnchor;
+        return LinkAction::Ignore;
+    }
+    if (!sameSite(pageUrl, link)) return LinkAction::OpenExternally;
+    if (link.hasFragment() && link.adjusted(QUrl::RemoveFragment) == pageUrl.adjusted(QUrl::RemoveFragment))
+        return LinkAction::ScrollToAnchor;
+    return LinkAction::Navigate;
+}
+
+HiddenScrollBars hiddenScrollBars(const QString& html) {
+    static const QRegularExpression bodyStyle(QStringLiteral(R"(<body\b[^>]*\bstyle\s*=\s*(["'])(.*?)\1)"),
+                                              QRegularExpression::CaseInsensitiveOption |
+                                                  QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression overflow(QStringLiteral(R"(overflow(-x|-y)?\s*:\s*hidden)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    HiddenScrollBars hidden;
+    const auto body = bodyStyle.match(html);
+    if (!body.hasMatch()) return hidden;
+    for (auto it = overflow.globalMatch(body.captured(2)); it.hasNext();) {
+        const QString axis = it.next().captured(1).toLower();
+        if (axis != QLatin1String("-y")) hidden.horizontal = true;
+        if (axis != QLatin1String("-x")) hidden.vertical = true;
+    }
+    return hidden;
+}
+
+QString errorPage(PageFailure failure, const QUrl& url, const QString& detail) {
+    const QString site = escaped(siteName(url));
+    QString what;
+    switch (failure) {
+    case PageFailure::Unreachable:
+        what = QStringLiteral("无法连接到服务器 %1。").arg(site);
+        break;
+    case PageFailure::TimedOut:
+        what = QStringLiteral("服务器 %1 在 %2 秒内没有应答。").arg(site).arg(kPageTimeoutMs / 1000);
+        break;
+    case PageFailure::TooLarge:
+        what = QStringLiteral("服务器 %1 返回的页面超过 1 MB，没有显示。").arg(site);
+        break;
+    case PageFailure::NoPage:
+        what = QStringLiteral("服务器 %1 返回了错误，没有页面。").arg(site);
+        break;
+    case PageFailure::NotAPage:
+        what = QStringLiteral("服务器 %1 返回的不是网页。").arg(site);
+        break;
+    case PageFailure::TooManyRedirects:
+        what = QStringLiteral("服务器 %1 的页面转向次数过多。").arg(site);
+        break;
+    case PageFailure::Unsupported:
+        what = QStringLiteral("无法打开这个地址。");
+        break;
+    case PageFailure::Other:
+        what = QStringLiteral("无法打开服务器 %1 上的页面。").arg(site);
+        break;
+    }
+    QString body = QStringLiteral("<b>无法显示此页</b><br><br>") + what;
+    if (!detail.isEmpty()) body += QStringLiteral("<br>（") + escaped(detail) + QStringLiteral("）");
+    body += QStringLiteral("<br><br>地址：") + escaped(url.toString());
+    return ownPage(body);
+}
+
+QString loadingPage(const QUrl& url) {
+    return ownPage(QStringLiteral("正在加载…<br><br>") + escaped(siteName(url)));
+}
+
+} // namespace online
