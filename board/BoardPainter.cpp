@@ -68,11 +68,18 @@ QImage makePickerPicture(const Palette& palette) {
 BoardPainter::BoardPainter(QImage background, QImage streakMark, Palette palette)
     : palette_(std::move(palette)), staticLayer_(makeStaticLayer(background, palette_)),
       pickerPicture_(makePickerPicture(palette_)),
-      streakMark_(streakMark.convertToFormat(QImage::Format_RGB32)),
-      digits_(boardFontForCellHeight(kDigitHeight)), candidates_(boardFontForCellHeight(kCandidateHeight)),
-      entryTint_(digits_.tint(palette_.entry.rgb())), givenTint_(digits_.tint(palette_.given.rgb())),
-      conflictTint_(digits_.tint(palette_.conflict.rgb())),
-      candidateTint_(candidates_.tint(palette_.candidate.rgb())) {}
+      streakMark_(streakMark.convertToFormat(QImage::Format_RGB32)) {}
+
+BoardPainter::GlyphSet::GlyphSet(const Palette& palette)
+    : digits(boardFontForCellHeight(kDigitHeight)), candidates(boardFontForCellHeight(kCandidateHeight)),
+      entryTint(digits.tint(palette.entry.rgb())), givenTint(digits.tint(palette.given.rgb())),
+      conflictTint(digits.tint(palette.conflict.rgb())),
+      candidateTint(candidates.tint(palette.candidate.rgb())) {}
+
+const BoardPainter::GlyphSet& BoardPainter::glyphs() const {
+    if (!glyphs_) glyphs_ = std::make_unique<const GlyphSet>(palette_);
+    return *glyphs_;
+}
 
 void BoardPainter::DrawBoard(QImage& surface, QImage& picker, int32_t streak) const {
     if (surface.isNull()) {
@@ -94,7 +101,7 @@ void BoardPainter::digitAt(const PixelView& view, int col, int row, int digit, Q
                            const DigitGlyphs::Tint* tint) const {
     if (digit < 1 || digit > 9) return;
     blendTile(view, kBoardLeft + col * kCellSize + kDigitDX, kBoardTop + row * kCellSize + kDigitDY,
-              digits_[digit], colour, tint ? &(*tint)[static_cast<size_t>(digit)] : nullptr);
+              glyphs().digits[digit], colour, tint ? &(*tint)[static_cast<size_t>(digit)] : nullptr);
 }
 
 void BoardPainter::candidateAt(const PixelView& view, int col, int row, int digit, QRgb colour,
@@ -102,14 +109,15 @@ void BoardPainter::candidateAt(const PixelView& view, int col, int row, int digi
     if (digit < 1 || digit > 9) return;
     const int x = kBoardLeft + col * kCellSize + kCandidatePitch * ((digit - 1) % 3) + kCandidateDX;
     const int y = kBoardTop + row * kCellSize + kCandidatePitch * ((digit - 1) / 3) + kCandidateDY;
-    blendTile(view, x, y, candidates_[digit], colour, tint ? &(*tint)[static_cast<size_t>(digit)] : nullptr);
+    blendTile(view, x, y, glyphs().candidates[digit], colour,
+              tint ? &(*tint)[static_cast<size_t>(digit)] : nullptr);
 }
 
 void BoardPainter::candidatesAt(const PixelView& view, const TSD& grid, int col, int row) const {
     const TCell& cell = grid.Cells[col][row];
     const QRgb colour = palette_.candidate.rgb();
     for (int k = 1; k <= 9; ++k) {
-        if (cell.Candidates[k] != 0) candidateAt(view, col, row, k, colour, &candidateTint_);
+        if (cell.Candidates[k] != 0) candidateAt(view, col, row, k, colour, &glyphs().candidateTint);
     }
 }
 
@@ -117,9 +125,10 @@ void BoardPainter::DrawDigit(QImage& surface, int col, int row, int digit, QColo
     if (digit < 1 || digit > 9) return; // leaves the surface untouched, not even converted
     ensure32Bit(surface);
     const QRgb rgb = colour.rgb();
-    const DigitGlyphs::Tint* tint = rgb == palette_.entry.rgb()      ? &entryTint_
-                                    : rgb == palette_.given.rgb()    ? &givenTint_
-                                    : rgb == palette_.conflict.rgb() ? &conflictTint_
+    const GlyphSet& g = glyphs();
+    const DigitGlyphs::Tint* tint = rgb == palette_.entry.rgb()      ? &g.entryTint
+                                    : rgb == palette_.given.rgb()    ? &g.givenTint
+                                    : rgb == palette_.conflict.rgb() ? &g.conflictTint
                                                                      : nullptr;
     digitAt(PixelView(surface), col, row, digit, rgb, tint);
 }
@@ -128,7 +137,7 @@ void BoardPainter::DrawCandidate(QImage& surface, int col, int row, int digit, Q
     ensure32Bit(surface);
     const QRgb rgb = colour.rgb();
     candidateAt(PixelView(surface), col, row, digit, rgb,
-                rgb == palette_.candidate.rgb() ? &candidateTint_ : nullptr);
+                rgb == palette_.candidate.rgb() ? &glyphs().candidateTint : nullptr);
 }
 
 void BoardPainter::DrawCandidates(QImage& surface, const TSD& grid, int col, int row) const {
@@ -142,11 +151,12 @@ void BoardPainter::PaintCells(QImage& surface, const TSD& grid, bool showCandida
     const QRgb entry = palette_.entry.rgb();
     const QRgb given = palette_.given.rgb();
     const QRgb conflict = palette_.conflict.rgb();
+    const GlyphSet& g = glyphs();
     for (int col = 0; col < 9; ++col) {
         for (int row = 0; row < 9; ++row) {
             const TCell& cell = grid.Cells[col][row];
             if (cell.Value > 0)
-                digitAt(view, col, row, cell.Value, entry, &entryTint_);
+                digitAt(view, col, row, cell.Value, entry, &g.entryTint);
             else if (showCandidates)
                 candidatesAt(view, grid, col, row);
         }
@@ -154,13 +164,13 @@ void BoardPainter::PaintCells(QImage& surface, const TSD& grid, bool showCandida
     for (int col = 0; col < 9; ++col) {
         for (int row = 0; row < 9; ++row) {
             const TCell& cell = grid.Cells[col][row];
-            if (cell.Given > 0) digitAt(view, col, row, cell.Value, given, &givenTint_);
+            if (cell.Given > 0) digitAt(view, col, row, cell.Value, given, &g.givenTint);
         }
     }
     for (int col = 0; col < 9; ++col) {
         for (int row = 0; row < 9; ++row) {
             const TCell& cell = grid.Cells[col][row];
-            if (cell.Conflict > 0) digitAt(view, col, row, cell.Value, conflict, &conflictTint_);
+            if (cell.Conflict > 0) digitAt(view, col, row, cell.Value, conflict, &g.conflictTint);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <memory>
 
 namespace board {
 
@@ -23,7 +24,8 @@ struct Palette {
 
 // Paints the board surface (537 x 557) and the picker picture (120 x 120). Everything that never
 // changes (background, labels, lines, the picker picture, the digit glyphs) is rendered once here,
-// so a full repaint is a frame copy plus small glyph blends.
+// so a full repaint is a frame copy plus small glyph blends. The glyphs wait for the first digit:
+// the empty board at start-up needs none, and finding their fonts takes longer than the rest.
 class BoardPainter {
 public:
     BoardPainter(QImage background, QImage streakMark, Palette palette = {});
@@ -54,16 +56,22 @@ private:
                      const DigitGlyphs::Tint* tint = nullptr) const;
     void candidatesAt(const PixelView& view, const TSD& grid, int col, int row) const;
 
+    struct GlyphSet {
+        explicit GlyphSet(const Palette& palette);
+        DigitGlyphs digits;
+        DigitGlyphs candidates;
+        DigitGlyphs::Tint entryTint;
+        DigitGlyphs::Tint givenTint;
+        DigitGlyphs::Tint conflictTint;
+        DigitGlyphs::Tint candidateTint;
+    };
+    const GlyphSet& glyphs() const;
+
     Palette palette_;
     QImage staticLayer_;
     QImage pickerPicture_;
     QImage streakMark_;
-    DigitGlyphs digits_;
-    DigitGlyphs candidates_;
-    DigitGlyphs::Tint entryTint_;
-    DigitGlyphs::Tint givenTint_;
-    DigitGlyphs::Tint conflictTint_;
-    DigitGlyphs::Tint candidateTint_;
+    mutable std::unique_ptr<const GlyphSet> glyphs_;
 };
 
 } // namespace board

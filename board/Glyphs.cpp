@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace board {
@@ -18,9 +19,16 @@ QFont boardFont(int pixelSize) {
 }
 
 QFont boardFontForCellHeight(int cellHeight) {
+    // Every size tried loads a font engine, which costs about a millisecond. The cell height grows
+    // with the em size in near proportion, so one measurement finds the neighbourhood and only the
+    // sizes around it are tried; beyond them the cell is further off by at least a pixel a size.
+    const int largest = 2 * cellHeight + 2;
+    const QFontMetricsF reference(boardFont(100));
+    const int guess = std::clamp(
+        int(std::lround(100.0 * cellHeight / (reference.ascent() + reference.descent()))), 1, largest);
     int best = 1;
     int bestDistance = INT_MAX;
-    for (int px = 1; px <= 2 * cellHeight + 2; ++px) {
+    for (int px = std::max(1, guess - 3); px <= std::min(largest, guess + 3); ++px) {
         const QFontMetrics fm(boardFont(px));
         const int distance = std::abs(fm.ascent() + fm.descent() - cellHeight);
         if (distance < bestDistance) {
