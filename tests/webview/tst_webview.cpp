@@ -330,7 +330,9 @@ private slots:
         for (int i = 0; i < 6; ++i)
             site_.routes["/loop" + QByteArray::number(i)] =
                 response("302 Found", "Location: /loop" + QByteArray::number(i + 1) + "\r\n", {});
-        site_.routes["/loop6"] = htmlPage("<p>never</p>");
+        site_.routes["/loop6"] = htmlPage("<p>five hops</p>");
+        QVERIFY(navigate(site_.url("/loop1")));
+        QCOMPARE(shownLines(*wb_), QStringList{"five hops"});
         QVERIFY(!navigate(site_.url("/loop0")));
         QVERIFY(shownLines(*wb_).join('\n').contains("转向次数过多"));
     }
@@ -355,7 +357,10 @@ private slots:
         site_.routes["/fast"] = htmlPage("<p>fast</p>");
         QSignalSpy finished(wb_.get(), &TWebBrowser::loadFinished);
         wb_->Navigate(site_.url("/slow"));
+        // The player sees that it loads: a busy pointer at once, a short line once it takes a while.
         QVERIFY(wb_->isLoading());
+        QCOMPARE(wb_->viewport()->cursor().shape(), Qt::BusyCursor);
+        QTRY_COMPARE(shownLines(*wb_).value(0), QString("正在加载…"));
         QTRY_COMPARE(site_.requestLines.size(), 1);
         site_.closedByClient = 0;
         wb_->Navigate(site_.url("/fast"));
@@ -364,6 +369,7 @@ private slots:
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().toBool(), true);
         QCOMPARE(shownLines(*wb_), QStringList{"fast"});
+        QVERIFY(wb_->viewport()->cursor().shape() != Qt::BusyCursor);
     }
 
     void imagesOnlyFromTheSameSite() {
