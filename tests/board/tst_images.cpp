@@ -9,7 +9,8 @@ QImage load(const QString& name) {
     return QImage(QStringLiteral(SORVIKA_IMAGES_DIR "/") + name);
 }
 
-// PNG colour type from the IHDR chunk: 2 is truecolour without alpha; with bit depth 8, 24 bits a pixel.
+// PNG colour type from the IHDR chunk: 2 is truecolour without alpha, 24 bits a pixel with bit
+// depth 8; 3 is a palette picture.
 std::pair<int, int> pngDepthAndColourType(const QString& name) {
     QFile f(QStringLiteral(SORVIKA_IMAGES_DIR "/") + name);
     if (!f.open(QIODevice::ReadOnly)) return {-1, -1};
@@ -37,7 +38,7 @@ private slots:
         const QImage img = load("background.png");
         QCOMPARE(img.size(), QSize(537, 557));
         QVERIFY(!img.hasAlphaChannel());
-        QCOMPARE(pngDepthAndColourType("background.png"), std::make_pair(8, 2));
+        QCOMPARE(pngDepthAndColourType("background.png"), std::make_pair(8, 3));
         QVERIFY(near(img.pixel(10, 0), 212, 233, 251, 6));   // sky at the top
         QVERIFY(near(img.pixel(10, 300), 240, 247, 255, 0)); // pale blue below
         QVERIFY(near(img.pixel(300, 556), 240, 247, 255, 0));

@@ -63,7 +63,9 @@ QImage background() {
         p.setRenderHint(QPainter::Antialiasing, false);
         p.fillRect(w - 4, 472, 4, h - 472, Qt::white);
     });
-    return img.convertToFormat(QImage::Format_RGB888);
+    // It has fewer than 256 colours, so a palette holds it exactly; a palette picture decodes in
+    // half the time of a true-colour one, and the program decodes it at every start.
+    return img.convertToFormat(QImage::Format_RGB888).convertToFormat(QImage::Format_Indexed8);
 }
 
 QPainterPath star(QPointF centre, qreal outer, qreal inner) {
