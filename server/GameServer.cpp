@@ -60,10 +60,16 @@ GameServer::GameServer(ScoreStore& store, Settings settings, QObject* parent)
       limiter_(settings_.rateLimitPerMinute) {}
 
 quint16 GameServer::listenOn(const QHostAddress& address, quint16 port) {
+    ConnectionLimits limits = settings_.connections;
+    // A balancer carries many players over its connections: only the total cap counts them.
+    limits.exempt = settings_.trustedProxies;
     auto* tcp = new GuardedTcpServer(
-        settings_.maxRequestBytes,
-        [](const QTcpSocket& socket, int status) {
-            logRequest(socket.peerAddress().toString(), "-", "(oversized request)", status, 0, 0);
+        limits,
+        [](const QString& client, int status, const QString& what, int count) {
+            const QByteArray note = status == 503 ? "(" + QByteArray::number(count) +
+                                                        " connections refused at the " + what.toLatin1() + ")"
+                                                  : "(" + what.toLatin1() + ")";
+            logRequest(client, "-", note, status, 0, 0);
         },
         this);
     if (!tcp->listen(address, port)) {

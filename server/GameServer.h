@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/GuardedTcpServer.h"
 #include "server/RateLimiter.h"
 #include "server/ScoreStore.h"
 #include "server/UploadRequest.h"
@@ -14,7 +15,7 @@ namespace server {
 struct Settings {
     UploadRules rules;
     int rateLimitPerMinute = 120;       // per client address; 0 turns the limit off
-    qint64 maxRequestBytes = 16 * 1024; // request line, headers and body together
+    ConnectionLimits connections;       // its exempt list is filled from trustedProxies
     QList<QHostAddress> trustedProxies; // their X-Forwarded-For names the client
     int rowsPerPage = 50;
     int boardCacheMs = 1000; // how long a rendered board page may be served again; 0 = never

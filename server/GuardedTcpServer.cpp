@@ -5,51 +5,127 @@
 namespace server {
 namespace {
 
-class GuardedSocket : public QTcpSocket {
-public:
-    using QTcpSocket::QTcpSocket;
-    qint64 requestBytes = 0;
-    bool lineSeen = false;
-    bool rejected = false;
-};
+// How long a closing connection may take to hand over what is still to be written (a client that
+// reads nothing would keep it for good) before it is cut.
+constexpr int kClosingGraceMs = 2000;
+constexpr int kRefusedReportMs = 10'000;
 
 } // namespace
 
-GuardedTcpServer::GuardedTcpServer(qint64 maxRequestBytes, Rejected onRejected, QObject* parent)
-    : QTcpServer(parent), maxRequestBytes_(maxRequestBytes), onRejected_(std::move(onRejected)) {}
+class GuardedTcpServer::Socket : public QTcpSocket {
+public:
+    enum class Phase { Idle, Receiving, Closing };
 
-void GuardedTcpServer::requestComplete(QTcpSocket* socket) {
-    if (auto* s = dynamic_cast<GuardedSocket*>(socket)) {
-        s->requestBytes = 0;
-        s->lineSeen = false;
+    Socket(std::shared_ptr<Counts> counts, int idleTimeoutMs, QObject* parent)
+        : QTcpSocket(parent), idleTimeoutMs(idleTimeoutMs), counts_(std::move(counts)) {
+        timer.setSingleShot(true);
     }
+    ~Socket() override {
+        if (!counted_) return;
+        --counts_->total;
+        if (perAddress_) {
+            auto it = counts_->perAddress.find(peer_);
+            if (--*it == 0) counts_->perAddress.erase(it);
+        }
+    }
+    void count(const QHostAddress& peer, bool perAddress) {
+        counted_ = true;
+        peer_ = peer;
+        perAddress_ = perAddress;
+        ++counts_->total;
+        if (perAddress) ++counts_->perAddress[peer];
+    }
+
+    const int idleTimeoutMs;
+    QTimer timer;
+    Phase phase = Phase::Idle;
+    qint64 requestBytes = 0;
+    bool lineSeen = false;
+
+private:
+    std::shared_ptr<Counts> counts_;
+    QHostAddress peer_;
+    bool counted_ = false, perAddress_ = false;
+};
+
+GuardedTcpServer::GuardedTcpServer(ConnectionLimits limits, Note note, QObject* parent)
+    : QTcpServer(parent), limits_(std::move(limits)), note_(std::move(note)) {
+    refusedReport_.setSingleShot(true);
+    refusedReport_.setInterval(kRefusedReportMs);
+    connect(&refusedReport_, &QTimer::timeout, this, [this] {
+        for (auto it = refused_.cbegin(); it != refused_.cend(); ++it)
+            if (note_) note_(it.key().first.toString(), 503, it.key().second, it.value());
+        refused_.clear();
+    });
+}
+
+void GuardedTcpServer::requestComplete(QTcpSocket* plain) {
+    auto* socket = dynamic_cast<Socket*>(plain);
+    if (!socket || socket->phase == Socket::Phase::Closing) return;
+    socket->requestBytes = 0;
+    socket->lineSeen = false;
+    socket->phase = Socket::Phase::Idle;
+    // The answer is written now; from here the connection is idle until the next request begins.
+    socket->timer.start(socket->idleTimeoutMs);
+}
+
+int GuardedTcpServer::openConnections() const {
+    return counts_->total;
 }
 
 void GuardedTcpServer::incomingConnection(qintptr descriptor) {
-    auto* socket = new GuardedSocket(this);
+    auto* socket = new Socket(counts_, limits_.idleTimeoutMs, this);
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
         return;
     }
+    const QHostAddress peer = socket->peerAddress();
+    const bool perAddress = limits_.maxPerAddress > 0 && !limits_.exempt.contains(peer);
+    if (counts_->total >= limits_.maxTotal) {
+        socket->abort();
+        delete socket;
+        refuse(peer, QStringLiteral("total cap"));
+        return;
+    }
+    if (perAddress && counts_->perAddress.value(peer) >= limits_.maxPerAddress) {
+        socket->abort();
+        delete socket;
+        refuse(peer, QStringLiteral("per-address cap"));
+        return;
+    }
+    socket->count(peer, perAddress);
+    connect(&socket->timer, &QTimer::timeout, this, [this, socket] { expire(socket); });
+    socket->timer.start(socket->idleTimeoutMs);
     // Connected before the HTTP layer's own handler, so this runs first on every chunk.
-    connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { guard(socket); });
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { guard(socket); });
     addPendingConnection(socket);
 }
 
-void GuardedTcpServer::guard(QTcpSocket* plain) {
-    auto* socket = static_cast<GuardedSocket*>(plain);
-    if (socket->rejected) {
-        socket->readAll();
+void GuardedTcpServer::refuse(const QHostAddress& peer, const QString& why) {
+    ++refused_[{peer, why}];
+    if (!refusedReport_.isActive()) refusedReport_.start();
+}
+
+void GuardedTcpServer::guard(Socket* socket) {
+    if (socket->phase == Socket::Phase::Closing) {
+        socket->readAll(); // the HTTP layer must not see any of it
         return;
     }
     const qint64 available = socket->bytesAvailable();
+    if (available <= 0) return;
+    if (socket->phase == Socket::Phase::Idle) {
+        // The clock runs from the first byte and is not wound back by more of them, so a client
+        // that trickles a byte at a time cannot keep its place longer than one that sends nothing.
+        socket->phase = Socket::Phase::Receiving;
+        socket->timer.start(limits_.requestTimeoutMs);
+    }
     if (!socket->lineSeen)
-        socket->lineSeen = socket->peek(std::min(available, maxRequestBytes_ + 1)).contains('\n');
+        socket->lineSeen = socket->peek(std::min(available, limits_.maxRequestBytes + 1)).contains('\n');
     socket->requestBytes += available;
-    if (socket->requestBytes <= maxRequestBytes_) return;
+    if (socket->requestBytes <= limits_.maxRequestBytes) return;
 
-    socket->rejected = true;
-    socket->readAll(); // the HTTP layer must not see any of it
+    socket->phase = Socket::Phase::Closing;
+    socket->readAll();
     const int code = socket->lineSeen ? 413 : 414;
     const QByteArray body = socket->lineSeen
                                 ? pages::status(413, "请求过大", "请求的大小超过了服务器的限制。")
@@ -59,7 +135,30 @@ void GuardedTcpServer::guard(QTcpSocket* plain) {
     head += "Content-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: " +
             QByteArray::number(body.size()) + "\r\n\r\n";
     socket->write(head + body);
-    if (onRejected_) onRejected_(*socket, code);
+    if (note_) note_(socket->peerAddress().toString(), code, QStringLiteral("oversized request"), 1);
+    socket->timer.start(kClosingGraceMs);
+    socket->disconnectFromHost();
+}
+
+void GuardedTcpServer::expire(Socket* socket) {
+    switch (socket->phase) {
+    case Socket::Phase::Closing:
+        socket->abort();
+        return;
+    case Socket::Phase::Receiving: {
+        socket->readAll();
+        const QByteArray body = pages::status(408, "请求超时", "请求没有在规定的时间内完整到达。");
+        socket->write("HTTP/1.1 408 Request Timeout\r\nContent-Type: text/html; charset=utf-8\r\n"
+                      "Connection: close\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        if (note_) note_(socket->peerAddress().toString(), 408, QStringLiteral("request timed out"), 1);
+        break;
+    }
+    case Socket::Phase::Idle:
+        break;
+    }
+    socket->phase = Socket::Phase::Closing;
+    socket->timer.start(kClosingGraceMs);
     socket->disconnectFromHost();
 }
 

@@ -1,5 +1,6 @@
 // sorvika-server: the game's score upload and leaderboard over HTTP.
 #include "server/GameServer.h"
+#include "server/OpenFiles.h"
 #include "server/ScoreStore.h"
 
 #include <QCommandLineParser>
@@ -31,6 +32,18 @@ bool parseListen(const QString& text, QHostAddress* address, quint16* port) {
     *port = quint16(p);
     return !address->isNull();
 }
+
+// Seconds, fractions allowed, as whole milliseconds; 0 when the text is not a time from 1 ms to a day.
+int parseSeconds(const QString& text) {
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    return ok && seconds >= 0.001 && seconds <= 86400 ? int(seconds * 1000 + 0.5) : 0;
+}
+
+// Open files the server needs besides its connections: the listening socket, the database and its
+// journal files, the standard streams and the event loop's own.
+constexpr int kReservedFiles = 64;
+constexpr int kDefaultMaxConnections = 1000;
 
 int fail(const QString& message) {
     std::fprintf(stderr, "sorvika-server: %s\n", qPrintable(message));
@@ -80,7 +93,30 @@ int main(int argc, char* argv[]) {
         QStringLiteral(
             "How long a leaderboard page may be served again before it is rebuilt (0: always rebuild)."),
         QStringLiteral("MS"), QStringLiteral("1000"));
-    cli.addOptions({listen, db, sqliteSync, minTime, rateLimit, maxRequest, trustedProxy, boardCache});
+    const QCommandLineOption requestTimeout(
+        QStringLiteral("request-timeout"),
+        QStringLiteral("Time for a request to arrive whole, from its first byte; a late one is answered 408 "
+                       "and its connection closed."),
+        QStringLiteral("SECONDS"), QStringLiteral("10"));
+    const QCommandLineOption idleTimeout(
+        QStringLiteral("idle-timeout"),
+        QStringLiteral("How long a connection may stay open with no request under way before it is closed."),
+        QStringLiteral("SECONDS"), QStringLiteral("15"));
+    const QCommandLineOption maxConnections(
+        QStringLiteral("max-connections"),
+        QStringLiteral("Open connections in all; a new one beyond them is closed at once. It must stay %1 "
+                       "below the open-file limit, which the server raises to its hard limit when needed "
+                       "(default: %2, or less when the limit is lower).")
+            .arg(kReservedFiles)
+            .arg(kDefaultMaxConnections),
+        QStringLiteral("N"));
+    const QCommandLineOption maxPerAddress(
+        QStringLiteral("max-connections-per-address"),
+        QStringLiteral("Open connections from one peer address; a new one beyond them is closed at once "
+                       "(0: no cap; a --trusted-proxy is not capped)."),
+        QStringLiteral("N"), QStringLiteral("32"));
+    cli.addOptions({listen, db, sqliteSync, minTime, rateLimit, maxRequest, trustedProxy, boardCache,
+                    requestTimeout, idleTimeout, maxConnections, maxPerAddress});
     cli.process(app);
 
     QHostAddress address;
@@ -96,19 +132,42 @@ int main(int argc, char* argv[]) {
     location->sqliteFullSync = sync == QLatin1String("full");
 
     server::Settings settings;
-    bool okTime = false, okRate = false, okSize = false, okCache = false;
+    server::ConnectionLimits& limits = settings.connections;
+    bool okTime = false, okRate = false, okSize = false, okCache = false, okPer = false, okTotal = true;
     settings.boardCacheMs = cli.value(boardCache).toInt(&okCache);
     settings.rules.minPlausibleTime = cli.value(minTime).toInt(&okTime);
     settings.rateLimitPerMinute = cli.value(rateLimit).toInt(&okRate);
-    settings.maxRequestBytes = cli.value(maxRequest).toLongLong(&okSize);
+    limits.maxRequestBytes = cli.value(maxRequest).toLongLong(&okSize);
+    limits.maxPerAddress = cli.value(maxPerAddress).toInt(&okPer);
+    limits.maxTotal = kDefaultMaxConnections;
+    if (cli.isSet(maxConnections)) limits.maxTotal = cli.value(maxConnections).toInt(&okTotal);
     if (!okTime || settings.rules.minPlausibleTime < 0 || !okRate || settings.rateLimitPerMinute < 0 ||
-        !okSize || settings.maxRequestBytes < 1024 || !okCache || settings.boardCacheMs < 0)
-        return fail(QStringLiteral("--min-time, --rate-limit, --max-request-bytes (at least 1024) and "
-                                   "--board-cache-ms want whole numbers"));
+        !okSize || limits.maxRequestBytes < 1024 || !okCache || settings.boardCacheMs < 0 || !okPer ||
+        limits.maxPerAddress < 0 || !okTotal || limits.maxTotal < 1)
+        return fail(QStringLiteral("--min-time, --rate-limit, --max-request-bytes (at least 1024), "
+                                   "--board-cache-ms, --max-connections (at least 1) and "
+                                   "--max-connections-per-address want whole numbers"));
+    limits.requestTimeoutMs = parseSeconds(cli.value(requestTimeout));
+    limits.idleTimeoutMs = parseSeconds(cli.value(idleTimeout));
+    if (!limits.requestTimeoutMs || !limits.idleTimeoutMs)
+        return fail(QStringLiteral("--request-timeout and --idle-timeout want seconds, from 0.001 to 86400"));
     for (const QString& proxy : cli.values(trustedProxy)) {
         const QHostAddress a(proxy);
         if (a.isNull()) return fail(QStringLiteral("--trusted-proxy wants an IP address"));
         settings.trustedProxies << a;
+    }
+
+    // Past the open-file limit the server could accept nobody, not even the database's files: the
+    // connection cap keeps it below.
+    const qint64 fileLimit = server::raiseOpenFileLimit(qint64(limits.maxTotal) + kReservedFiles);
+    if (fileLimit >= 0 && limits.maxTotal + kReservedFiles > fileLimit) {
+        if (cli.isSet(maxConnections) || fileLimit <= kReservedFiles)
+            return fail(QStringLiteral("--max-connections %1 needs %2 open files, but this process may open "
+                                       "only %3 (raise it with ulimit -n or LimitNOFILE=)")
+                            .arg(limits.maxTotal)
+                            .arg(limits.maxTotal + kReservedFiles)
+                            .arg(fileLimit));
+        limits.maxTotal = int(fileLimit - kReservedFiles);
     }
 
     server::ScoreStore store(*location);
@@ -123,6 +182,12 @@ int main(int argc, char* argv[]) {
                                   : address.toString();
     std::printf("sorvika-server: listening on http://%s:%u/ database %s\n", qPrintable(shownHost),
                 unsigned(bound), qPrintable(location->display()));
+    std::printf("sorvika-server: at most %d connections, %s per address; time-outs %.3g s for a request, "
+                "%.3g s idle; open-file limit %s\n",
+                limits.maxTotal,
+                limits.maxPerAddress ? qPrintable(QString::number(limits.maxPerAddress)) : "no cap",
+                limits.requestTimeoutMs / 1000.0, limits.idleTimeoutMs / 1000.0,
+                fileLimit < 0 ? "none" : qPrintable(QString::number(fileLimit)));
     std::fflush(stdout);
 
     // Signal handlers may only set a flag; the loop notices it within a tenth of a second.

@@ -12,28 +12,44 @@
 #include <QUrl>
 #include <QVariant>
 
-bool ServerProcess::start(const QString& db, const QStringList& extraArgs, QString* error) {
+bool ServerProcess::start(const QString& db, const QStringList& extraArgs, QString* error,
+                          const QStringList& launcher) {
     const QString bin = qEnvironmentVariable("SORVIKA_SERVER_BIN");
+    const QStringList args = QStringList{"--listen", "127.0.0.1:0", "--db", db} + extraArgs;
     process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.start(bin, QStringList{"--listen", "127.0.0.1:0", "--db", db} + extraArgs);
+    if (launcher.isEmpty())
+        process_.start(bin, args);
+    else
+        process_.start(launcher.first(), launcher.mid(1) + QStringList{bin} + args);
     if (!process_.waitForStarted(5000)) {
         *error = "cannot start " + bin + ": " + process_.errorString();
         return false;
     }
     static const QRegularExpression listening(R"(listening on http://127\.0\.0\.1:(\d+)/)");
-    QByteArray out;
     QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
         process_.waitForReadyRead(200);
-        out += process_.readAllStandardOutput();
-        const auto m = listening.match(QString::fromUtf8(out));
+        output_ += process_.readAllStandardOutput();
+        const auto m = listening.match(QString::fromUtf8(output_));
         if (m.hasMatch()) {
             port_ = quint16(m.captured(1).toUInt());
             return true;
         }
     }
-    *error = "server did not come up: " + QString::fromUtf8(out + process_.readAllStandardError());
+    process_.waitForFinished(1000);
+    *error = "server did not come up: " +
+             QString::fromUtf8(output_ + process_.readAllStandardOutput() + process_.readAllStandardError());
     return false;
+}
+
+QByteArray ServerProcess::waitForOutput(QByteArrayView text, int ms) {
+    QDeadlineTimer deadline(ms);
+    output_ += process_.readAllStandardOutput();
+    while (!output_.contains(text) && !deadline.hasExpired() && process_.state() == QProcess::Running) {
+        process_.waitForReadyRead(100);
+        output_ += process_.readAllStandardOutput();
+    }
+    return output_;
 }
 
 void ServerProcess::stop() {
@@ -50,14 +66,18 @@ void ServerProcess::killHard() {
     process_.waitForFinished(5000);
 }
 
-HttpReply httpGet(quint16 port, const QByteArray& target, const QByteArray& extraRequest) {
+std::unique_ptr<QTcpSocket> connectFrom(const QString& source, quint16 port) {
+    auto socket = std::make_unique<QTcpSocket>();
+    if (!source.isEmpty() && !socket->bind(QHostAddress(source))) return nullptr;
+    socket->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    if (!socket->waitForConnected(5000)) return nullptr;
+    return socket;
+}
+
+HttpReply readReply(QTcpSocket& socket, int ms) {
     HttpReply reply;
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!socket.waitForConnected(5000)) return reply;
-    socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraRequest + "\r\n");
     QByteArray data;
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(ms);
     qsizetype headerEnd = -1;
     qint64 length = -1;
     while (!deadline.hasExpired()) {
@@ -78,6 +98,25 @@ HttpReply httpGet(quint16 port, const QByteArray& target, const QByteArray& extr
     reply.status = reply.headers.mid(9, 3).toInt();
     reply.body = QString::fromUtf8(data.mid(headerEnd + 4, length));
     return reply;
+}
+
+namespace {
+
+HttpReply get(const QString& source, quint16 port, const QByteArray& target, const QByteArray& extraRequest) {
+    const auto socket = connectFrom(source, port);
+    if (!socket) return {};
+    socket->write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraRequest + "\r\n");
+    return readReply(*socket);
+}
+
+} // namespace
+
+HttpReply httpGet(quint16 port, const QByteArray& target, const QByteArray& extraRequest) {
+    return get({}, port, target, extraRequest);
+}
+
+HttpReply httpGetFrom(const QString& source, quint16 port, const QByteArray& target) {
+    return get(source, port, target, {});
 }
 
 QByteArray encodeName(const QByteArray& gbkBytes) {

@@ -6,6 +6,9 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QTcpSocket>
+
+#include <memory>
 
 struct HttpReply {
     int status = 0;
@@ -16,8 +19,12 @@ struct HttpReply {
 class ServerProcess {
 public:
     ~ServerProcess() { stop(); }
-    // Starts the server on a free loopback port; returns false with the reason in `error`.
-    bool start(const QString& db, const QStringList& extraArgs, QString* error);
+    // Starts the server on a free loopback port; returns false with the reason in `error`. A
+    // `launcher` (a program and its arguments) runs the server, as in `prlimit --nofile=256 SERVER`.
+    bool start(const QString& db, const QStringList& extraArgs, QString* error,
+               const QStringList& launcher = {});
+    // Everything the server printed so far, waiting up to `ms` for `text` to appear in it.
+    QByteArray waitForOutput(QByteArrayView text, int ms = 10000);
     void stop();     // SIGTERM, then waits
     void killHard(); // SIGKILL, no goodbye
     quint16 port() const { return port_; }
@@ -25,10 +32,17 @@ public:
 
 private:
     QProcess process_;
+    QByteArray output_;
     quint16 port_ = 0;
 };
 
 HttpReply httpGet(quint16 port, const QByteArray& target, const QByteArray& extraRequest = {});
+// The same from another loopback address (Linux routes all of 127/8 to the loopback device).
+HttpReply httpGetFrom(const QString& source, quint16 port, const QByteArray& target);
+// A connection from `source` to the server, connected, or null.
+std::unique_ptr<QTcpSocket> connectFrom(const QString& source, quint16 port);
+// One whole answer read from an open connection (status 0 when none came within `ms`).
+HttpReply readReply(QTcpSocket& socket, int ms = 10000);
 
 // The nickname as the game sends it: GBK bytes, percent-encoded byte for byte.
 QByteArray encodeName(const QByteArray& gbkBytes);

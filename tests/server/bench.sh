@@ -12,7 +12,7 @@ trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$dir"' EXIT
 
 "$urls" new "$players" > "$dir/new.txt"
 "$urls" again "$players" 200000 > "$dir/again.txt"
-"$server" --listen 127.0.0.1:0 --db "sqlite:$dir/bench.sqlite" --sqlite-sync "${SYNC:-normal}" --rate-limit 0 > "$dir/server.log" 2>&1 &
+"$server" --listen 127.0.0.1:0 --db "sqlite:$dir/bench.sqlite" --sqlite-sync "${SYNC:-normal}" --rate-limit 0 --max-connections-per-address 0 > "$dir/server.log" 2>&1 &
 pid=$!
 for _ in $(seq 50); do grep -q listening "$dir/server.log" && break; sleep 0.1; done
 base=$(grep -o 'http://[0-9.:]*' "$dir/server.log" | head -n 1)
@@ -36,7 +36,7 @@ PATHS_FILE="$dir/again.txt" run "upload: known players, better or not" -d "${sec
 run "trivial route /healthz" -d "${secs}s" "$base/healthz"
 run "leaderboard /phb.php (page 1)" -d "${secs}s" "$base/phb.php"
 if [ -n "${UNCACHED:-}" ]; then kill $pid; wait $pid 2>/dev/null || true
-    "$server" --listen 127.0.0.1:0 --db "sqlite:$dir/bench.sqlite" --rate-limit 0 --board-cache-ms 0 > "$dir/server.log" 2>&1 &
+    "$server" --listen 127.0.0.1:0 --db "sqlite:$dir/bench.sqlite" --rate-limit 0 --max-connections-per-address 0 --board-cache-ms 0 > "$dir/server.log" 2>&1 &
     pid=$!; sleep 1; base=$(grep -o 'http://[0-9.:]*' "$dir/server.log" | head -n 1)
     run "leaderboard /phb.php (page 1), no page cache" -d "${secs}s" "$base/phb.php"
 fi
