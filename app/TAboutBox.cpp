@@ -2,7 +2,7 @@
 
 #include "app/Controls.h"
 #include "app/Fonts.h"
-#include "app/ProgramIcon.h"
+#include "board/ProgramIcon.h"
 #include "online/UploadUrl.h"
 
 #include <QApplication>

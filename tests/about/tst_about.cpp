@@ -1,6 +1,6 @@
 #include "app/Controls.h"
-#include "app/ProgramIcon.h"
 #include "app/TAboutBox.h"
+#include "board/ProgramIcon.h"
 
 #include <QApplication>
 #include <QDesktopServices>

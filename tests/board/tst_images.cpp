@@ -1,5 +1,8 @@
+#include "board/ProgramIcon.h"
+
 #include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,6 +26,8 @@ bool near(QRgb c, int r, int g, int b, int tolerance) {
     return std::abs(qRed(c) - r) <= tolerance && std::abs(qGreen(c) - g) <= tolerance &&
            std::abs(qBlue(c) - b) <= tolerance;
 }
+
+const int kDesktopIconSizes[] = {16, 32, 48, 64, 128, 256};
 
 const char* const kToolImages[] = {"tool14.png", "tool16.png", "tool17.png", "tool48.png",
                                    "tool49.png", "tool50.png", "tool51.png", "tool52.png",
@@ -84,6 +89,47 @@ private slots:
         QCOMPARE(load("icon16.png").size(), QSize(16, 16));
     }
 
+    // The desktop's icons are the About box's squares, drawn on whole pixels: every pixel is either
+    // transparent or one of the picture's four colours, never a blend of them.
+    void desktopIcons_data() {
+        QTest::addColumn<int>("size");
+        for (int size : kDesktopIconSizes)
+            QTest::addRow("%d px", size) << size;
+    }
+    void desktopIcons() {
+        QFETCH(int, size);
+        const QImage img =
+            load(QStringLiteral("desktop/%1.png").arg(size)).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(img.size(), QSize(size, size));
+        const QImage about = makeProgramIcon();
+        QSet<QRgb> palette = {0};
+        for (int y = 0; y < about.height(); ++y)
+            for (int x = 0; x < about.width(); ++x)
+                palette.insert(about.pixel(x, y) | 0xff000000u);
+        QRect opaque;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const QRgb c = img.pixel(x, y);
+                QVERIFY2(palette.contains(qAlpha(c) ? c : 0), qPrintable(QString("(%1, %2)").arg(x).arg(y)));
+                if (qAlpha(c)) opaque |= QRect(x, y, 1, 1);
+            }
+        // Centred: as much margin on the right and at the bottom as on the left and at the top.
+        QCOMPARE(opaque.width(), opaque.height());
+        QCOMPARE(opaque.left(), size - 1 - opaque.right());
+        QCOMPARE(opaque.top(), opaque.left());
+        QVERIFY(opaque.width() >= size * 3 / 4);
+        // Framed by the line colour, and each square in the colour of its square in the About box.
+        const int mid = opaque.top() + opaque.height() / 2;
+        QCOMPARE(img.pixel(opaque.left(), mid), about.pixel(0, 15) | 0xff000000u);
+        QCOMPARE(img.pixel(opaque.right(), mid), about.pixel(30, 15) | 0xff000000u);
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 5; ++c) {
+                const int x = opaque.left() + (2 * c + 1) * opaque.width() / 10;
+                const int y = opaque.top() + (2 * r + 1) * opaque.height() / 10;
+                QCOMPARE(img.pixel(x, y), about.pixel(6 * c + 3, 6 * r + 3) | 0xff000000u);
+            }
+    }
+
     void generatorReproducesThem() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -94,6 +140,8 @@ private slots:
         QStringList names = {"background.png", "streak.png", "icon32.png", "icon16.png"};
         for (const char* name : kToolImages)
             names << QString::fromLatin1(name);
+        for (int size : kDesktopIconSizes)
+            names << QStringLiteral("desktop/%1.png").arg(size);
         for (const QString& name : names) {
             const QImage committed = load(name).convertToFormat(QImage::Format_ARGB32);
             const QImage fresh = QImage(dir.filePath(name)).convertToFormat(QImage::Format_ARGB32);

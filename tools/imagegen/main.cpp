@@ -1,5 +1,7 @@
 // Draws every picture of the program with QPainter, so that all of them are our own and can be
-// reproduced: imagegen <output folder>
+// reproduced: imagegen <output folder>. The desktop's icons go in its subfolder desktop/.
+#include "board/ProgramIcon.h"
+
 #include <QDir>
 #include <QImage>
 #include <QLinearGradient>
@@ -287,12 +289,22 @@ int main(int argc, char** argv) {
         {"icon32.png", icon(32)},
         {"icon16.png", icon(16)},
     };
+    auto save = [&](const QImage& image, const QString& name) {
+        const QString path = out.filePath(name);
+        if (image.save(path, "PNG")) return true;
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    };
     for (const auto& picture : pictures) {
-        const QString path = out.filePath(QString::fromLatin1(picture.name));
-        if (!picture.image.save(path, "PNG")) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
-        }
+        if (!save(picture.image, QString::fromLatin1(picture.name))) return 1;
+    }
+    // The About box's squares in the sizes of the hicolor icon theme, installed under the program's id.
+    if (!out.mkpath(QStringLiteral("desktop"))) {
+        std::fprintf(stderr, "cannot create %s/desktop\n", qPrintable(out.path()));
+        return 1;
+    }
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        if (!save(makeDesktopIcon(size), QStringLiteral("desktop/%1.png").arg(size))) return 1;
     }
     return 0;
 }
