@@ -61,7 +61,8 @@ int main(int argc, char* argv[]) {
                               QStringLiteral("/scores.sqlite");
     QCommandLineParser cli;
     cli.setApplicationDescription(
-        QStringLiteral("Score upload and leaderboard server of the Sorvika Sudoku game."));
+        QStringLiteral("Score upload and leaderboard server of the Sorvika Sudoku game. Each request is "
+                       "logged on standard output. More in the manual: man sorvika-server."));
     cli.addHelpOption();
     const QCommandLineOption listen(QStringLiteral("listen"),
                                     QStringLiteral("Address and port to listen on (port 0: any free port)."),
@@ -115,8 +116,15 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Open connections from one peer address; a new one beyond them is closed at once "
                        "(0: no cap; a --trusted-proxy is not capped)."),
         QStringLiteral("N"), QStringLiteral("32"));
-    cli.addOptions({listen, db, sqliteSync, minTime, rateLimit, maxRequest, trustedProxy, boardCache,
-                    requestTimeout, idleTimeout, maxConnections, maxPerAddress});
+    QList<QCommandLineOption> options = {listen,         db,          sqliteSync,     minTime,
+                                         rateLimit,      maxRequest,  trustedProxy,   boardCache,
+                                         requestTimeout, idleTimeout, maxConnections, maxPerAddress};
+    for (QCommandLineOption& option : options) {
+        if (!option.defaultValues().isEmpty())
+            option.setDescription(option.description() + QStringLiteral(" Default: ") +
+                                  option.defaultValues().constFirst() + u'.');
+    }
+    cli.addOptions(options);
     cli.process(app);
 
     QHostAddress address;
