@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
     TApplication app(argc, argv);
     // The title captions the information boxes; no display name, so window captions stay as set.
     QApplication::setApplicationName(QStringLiteral("Sorvika"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(SORVIKA_APP_ID));
     QIcon icon(QStringLiteral(":/images/icon32.png"));
     icon.addFile(QStringLiteral(":/images/icon16.png"));
     app.setWindowIcon(icon);
