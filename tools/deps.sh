@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing Sorvika need; a no-op when
 # they are all there already. Uses sudo when not run as root.
+#   tools/deps.sh [--test | --package]      (--test: also what the tests need; --package: packaging)
 set -euo pipefail
 packages=(
     cmake g++ make pkg-config
@@ -8,9 +9,12 @@ packages=(
     libqt6sql6-sqlite libqt6sql6-psql libgl-dev
     fonts-noto-cjk xvfb xauth
 )
-if [[ "${1:-}" == "--test" ]]; then
-    packages+=(postgresql)
-fi
+# Making the Debian packages: dpkg-shlibdeps finds their dependencies, file tells it the binaries.
+packaging=(dpkg-dev file)
+case "${1:-}" in
+--package) packages+=("${packaging[@]}") ;;
+--test) packages+=(postgresql "${packaging[@]}" desktop-file-utils appstream systemd man-db) ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
