@@ -48,13 +48,23 @@ done
 ok "staging install holds ${#expected[@]} files"
 
 desktop=$u/share/applications/$id.desktop
-desktop-file-validate "$desktop" && ok "desktop-file-validate" || fail "desktop-file-validate"
+# Its hints count too: a clean entry gets no word from the validator.
+if desktop-file-validate "$desktop" >"$work/desktop.log" 2>&1 && [[ ! -s "$work/desktop.log" ]]; then
+    ok "desktop-file-validate"
+else
+    cat "$work/desktop.log"
+    fail "desktop-file-validate"
+fi
+grep -qx "Categories=Game;LogicGame;" "$desktop" || fail "the desktop entry's categories"
 grep -qx "Icon=$id" "$desktop" || fail "the desktop entry's icon is not $id"
 grep -qx "Exec=sorvika" "$desktop" || fail "the desktop entry does not start sorvika"
 appstreamcli validate --no-net "$u/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" &&
     ok "appstreamcli validate --no-net" || { cat "$work/appstream.log"; fail "appstreamcli validate"; }
-grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$u/share/metainfo/$id.metainfo.xml" ||
-    fail "the metainfo does not launch $id.desktop"
+# The validator only hints at a missing rating; the software centres want these.
+for element in "<launchable type=\"desktop-id\">$id.desktop</launchable>" '<screenshot type="default">' \
+    '<description>' '<content_rating type="oars-1.1">' '<project_license>' '<metadata_license>CC0-1.0<'; do
+    grep -qF "$element" "$u/share/metainfo/$id.metainfo.xml" || fail "the metainfo has no $element"
+done
 
 # The unit names its program without a folder (systemd looks in /usr/bin and /usr/local/bin);
 # here it must find the staged one, and its manual page in the staged man folder.
