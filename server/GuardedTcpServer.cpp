@@ -69,10 +69,6 @@ void GuardedTcpServer::requestComplete(QTcpSocket* plain) {
     socket->timer.start(socket->idleTimeoutMs);
 }
 
-int GuardedTcpServer::openConnections() const {
-    return counts_->total;
-}
-
 void GuardedTcpServer::incomingConnection(qintptr descriptor) {
     auto* socket = new Socket(counts_, limits_.idleTimeoutMs, this);
     if (!socket->setSocketDescriptor(descriptor)) {

@@ -38,8 +38,6 @@ public:
     // Called when a request has been parsed: the next bytes begin a new request.
     static void requestComplete(QTcpSocket* socket);
 
-    int openConnections() const;
-
 protected:
     void incomingConnection(qintptr descriptor) override;
 

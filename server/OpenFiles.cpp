@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#if __has_include(<sys/resource.h>)
+#if __has_include(<sys/resource.h>) && !defined(_WIN32)
 #include <sys/resource.h>
 #define SORVIKA_HAS_RLIMIT 1
 #endif

@@ -167,13 +167,14 @@ int main(int argc, char* argv[]) {
 
     // Past the open-file limit the server could accept nobody, not even the database's files: the
     // connection cap keeps it below.
-    const qint64 fileLimit = server::raiseOpenFileLimit(qint64(limits.maxTotal) + kReservedFiles);
-    if (fileLimit >= 0 && limits.maxTotal + kReservedFiles > fileLimit) {
+    const qint64 filesNeeded = qint64(limits.maxTotal) + kReservedFiles;
+    const qint64 fileLimit = server::raiseOpenFileLimit(filesNeeded);
+    if (fileLimit >= 0 && filesNeeded > fileLimit) {
         if (cli.isSet(maxConnections) || fileLimit <= kReservedFiles)
             return fail(QStringLiteral("--max-connections %1 needs %2 open files, but this process may open "
                                        "only %3 (raise it with ulimit -n or LimitNOFILE=)")
                             .arg(limits.maxTotal)
-                            .arg(limits.maxTotal + kReservedFiles)
+                            .arg(filesNeeded)
                             .arg(fileLimit));
         limits.maxTotal = int(fileLimit - kReservedFiles);
     }
