@@ -5,7 +5,7 @@
 namespace game {
 
 QString nicknameLengthMessage() {
-    return QStringLiteral("昵称长度在5到16之间!");
+    return QStringLiteral("昵称长度在%1到%2之间!").arg(kNicknameMinBytes).arg(kNicknameMaxBytes);
 }
 
 QString nicknameUnencodableMessage() {
@@ -25,7 +25,8 @@ NicknameCheck checkNickname(const QString& boxText) {
     QStringEncoder toGbk("GBK");
     QByteArray gbk = toGbk(QStringView(boxText).sliced(first, last - first));
     if (toGbk.hasError()) return {NicknameVerdict::Unencodable, {}};
-    if (gbk.size() < 5 || gbk.size() > 16) return {NicknameVerdict::BadLength, {}};
+    if (gbk.size() < kNicknameMinBytes || gbk.size() > kNicknameMaxBytes)
+        return {NicknameVerdict::BadLength, {}};
     return {NicknameVerdict::Accepted, gbk};
 }
 

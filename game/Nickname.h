@@ -5,6 +5,10 @@
 
 namespace game {
 
+// A nickname is 5 to 16 GBK bytes (a Chinese character counts two), in the game and on the server.
+constexpr int kNicknameMinBytes = 5;
+constexpr int kNicknameMaxBytes = 16;
+
 enum class NicknameVerdict { Empty, BadLength, Unencodable, Accepted };
 
 struct NicknameCheck {
@@ -18,7 +22,8 @@ QString nicknameUnencodableMessage();
 
 // Judges the nickname box's text as it stands when the focus leaves it: blanks and control
 // characters (code 32 or below) are trimmed from both ends, and the length rule counts GBK bytes
-// (a Chinese character counts two), 5 to 16. Empty means the box holds nothing worth storing.
+// (a Chinese character counts two), kNicknameMinBytes to kNicknameMaxBytes. Empty means the box holds nothing
+// worth storing.
 NicknameCheck checkNickname(const QString& boxText);
 
 } // namespace game

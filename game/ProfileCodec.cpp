@@ -1,5 +1,6 @@
 #include "game/ProfileCodec.h"
 
+#include "game/Levels.h"
 #include "game/Random.h"
 
 #include <QStringDecoder>
@@ -63,7 +64,7 @@ TProfile profileFromFileContent(const QByteArray& content, const TProfile& first
     ProfileBytes b;
     std::memcpy(b.data(), content.constData(), kProfileBytes);
     TProfile p = decodeProfile(b);
-    p.Level = std::clamp(p.Level, 1, 5);
+    p.Level = std::clamp(p.Level, kMinLevel, kMaxLevel);
     return p;
 }
 

@@ -21,7 +21,8 @@ TProfile decodeProfile(const ProfileBytes& bytes);
 ProfileBytes encodeProfile(const TProfile& profile);
 
 // What the loader makes of a file's content: fewer than 56 bytes -> firstStart; otherwise the
-// first 56 bytes with Level pulled into 1..5, since the puzzle bank has nothing for other levels.
+// first 56 bytes with Level pulled into kMinLevel..kMaxLevel, since the puzzle bank has nothing for other
+// levels.
 TProfile profileFromFileContent(const QByteArray& content, const TProfile& firstStart);
 
 // The name's GBK bytes, at most 24 however large the length byte is.

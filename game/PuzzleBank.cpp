@@ -1,5 +1,6 @@
 #include "game/PuzzleBank.h"
 
+#include "game/Levels.h"
 #include "game/Random.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ std::string_view bankLine(int index) {
 
 int drawLineIndex(int level) {
     const int r = drawUniform(0, 99);
-    return r + 100 * (std::clamp(level, 1, 5) - 1);
+    return r + 100 * (std::clamp(level, kMinLevel, kMaxLevel) - 1);
 }
 
 } // namespace game

@@ -1,5 +1,6 @@
 #include "online/UploadUrl.h"
 
+#include "game/Nickname.h"
 #include "game/ProfileCodec.h"
 #include "online/CheckValues.h"
 
@@ -8,7 +9,7 @@
 namespace online {
 
 UploadRefusal checkUpload(const TProfile& p) {
-    if (p.NameLen <= 4) return UploadRefusal::NameTooShort;
+    if (p.NameLen < game::kNicknameMinBytes) return UploadRefusal::NameTooShort;
     if (checkValue1(p.Level, p.MinTime) != p.Abc1) return UploadRefusal::FirstCheck;
     if (checkValue2(p.MinTime) != p.Abc2) return UploadRefusal::SecondCheck;
     return UploadRefusal::None;

@@ -1,5 +1,6 @@
 #include "server/GameServer.h"
 
+#include "game/Levels.h"
 #include "server/GuardedTcpServer.h"
 #include "server/Pages.h"
 
@@ -159,25 +160,22 @@ GameServer::Reply GameServer::board(const QByteArray& rawQuery) {
     int pageNumber = 1;
     int level = 0;
     bool seenPage = false, seenLevel = false;
-    for (const QByteArray& pieceBytes : rawQuery.split('&')) {
-        const QByteArrayView piece(pieceBytes);
-        const qsizetype eq = piece.indexOf('=');
-        const auto key = percentDecode(eq < 0 ? piece : piece.first(eq));
-        const auto value = percentDecode(eq < 0 ? QByteArrayView() : piece.sliced(eq + 1));
-        if (!key || !value)
-            return {400, pages::badRequest({eq < 0 ? piece.toByteArray() : piece.first(eq).toByteArray(),
-                                            QString::fromUtf8("百分号编码无效")})};
-        if (*key == "page" || *key == "level") {
-            bool& seen = *key == "page" ? seenPage : seenLevel;
-            if (seen) return {400, pages::badRequest({*key, QString::fromUtf8("参数重复")})};
+    const auto query = parseQuery(rawQuery);
+    if (const auto* error = std::get_if<FieldError>(&query)) return {400, pages::badRequest(*error)};
+    for (const auto& [key, value] : std::get<QList<QueryItem>>(query)) {
+        if (key == "page" || key == "level") {
+            bool& seen = key == "page" ? seenPage : seenLevel;
+            if (seen) return {400, pages::badRequest({key, QString::fromUtf8("参数重复")})};
             seen = true;
-            const auto n = parseDecimal(*value);
-            if (*key == "page" && (!n || *n < 1 || *n > kMaxPage))
+            const auto n = parseDecimal(value);
+            if (key == "page" && (!n || *n < 1 || *n > kMaxPage))
                 return {400,
-                        pages::badRequest({*key, QString::fromUtf8("页码应为1到%1的整数").arg(kMaxPage)})};
-            if (*key == "level" && (!n || *n < 1 || *n > 5))
-                return {400, pages::badRequest({*key, QString::fromUtf8("等级应为1到5的整数")})};
-            (*key == "page" ? pageNumber : level) = *n;
+                        pages::badRequest({key, QString::fromUtf8("页码应为1到%1的整数").arg(kMaxPage)})};
+            if (key == "level" && (!n || *n < game::kMinLevel || *n > game::kMaxLevel))
+                return {400, pages::badRequest({key, QString::fromUtf8("等级应为%1到%2的整数")
+                                                         .arg(game::kMinLevel)
+                                                         .arg(game::kMaxLevel)})};
+            (key == "page" ? pageNumber : level) = *n;
         }
         // Other parameters (a browser's cache breaker, say) change nothing on a read-only page.
     }

@@ -375,12 +375,13 @@ bool ScoreStore::prepareAll() {
     return true;
 }
 
-bool ScoreStore::readLevelCounts(std::array<qint64, 6>* counts) {
+bool ScoreStore::readLevelCounts(LevelCounts* counts) {
     counts->fill(0);
     if (!run(levelCounts_)) return false;
     while (levelCounts_.next()) {
         const int level = levelCounts_.value(0).toInt();
-        if (level >= 1 && level <= 5) (*counts)[level] = levelCounts_.value(1).toLongLong();
+        if (level >= game::kMinLevel && level <= game::kMaxLevel)
+            (*counts)[level] = levelCounts_.value(1).toLongLong();
     }
     levelCounts_.finish();
     return true;
@@ -456,11 +457,11 @@ std::optional<UploadOutcome> ScoreStore::submit(const Upload& up) {
 std::optional<BoardPage> ScoreStore::page(int pageNumber, int level, int rowsPerPage) {
     if (!ensureOpen()) return std::nullopt;
     BoardPage result;
-    std::array<qint64, 6> counts;
+    LevelCounts counts;
     if (!readLevelCounts(&counts)) return std::nullopt;
     const qint64 offset = qint64(pageNumber - 1) * rowsPerPage;
     qint64 ahead = 0; // players on the whole board ranked above the chosen level
-    for (int l = 5; l > level && l >= 1; --l)
+    for (int l = game::kMaxLevel; l > level && l >= game::kMinLevel; --l)
         ahead += counts[l];
     result.players = level ? counts[level] : ahead;
     if (offset >= result.players) return result;
@@ -470,7 +471,7 @@ std::optional<BoardPage> ScoreStore::page(int pageNumber, int level, int rowsPer
     qint64 index = offset;
     if (!level) {
         ahead = 0;
-        for (at = 5; index >= counts[at]; --at) {
+        for (at = game::kMaxLevel; index >= counts[at]; --at) {
             index -= counts[at];
             ahead += counts[at];
         }

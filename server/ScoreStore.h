@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/Levels.h"
 #include "server/UploadRequest.h"
 
 #include <QList>
@@ -66,7 +67,8 @@ private:
     bool prepareAll();
     bool ensureOpen();
     bool run(QSqlQuery& q);
-    bool readLevelCounts(std::array<qint64, 6>* counts);
+    using LevelCounts = std::array<qint64, game::kMaxLevel + 1>; // indexed by level
+    bool readLevelCounts(LevelCounts* counts);
     struct Seek {
         int timeKey = 0;
         qint64 before = 0; // players at the level ahead of the first one with timeKey

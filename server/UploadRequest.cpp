@@ -1,5 +1,7 @@
 #include "server/UploadRequest.h"
 
+#include "game/Levels.h"
+#include "game/Nickname.h"
 #include "online/CheckValues.h"
 
 #include <QList>
@@ -19,8 +21,8 @@ int hexDigit(char c) {
     return -1;
 }
 
-constexpr int kMinNameBytes = 5;
-constexpr int kMaxNameBytes = 16;
+constexpr int kMinNameBytes = game::kNicknameMinBytes;
+constexpr int kMaxNameBytes = game::kNicknameMaxBytes;
 
 enum Field { Nam, Uid, Level, MinTime, Abc1, Abc2, Abc3, FieldCount };
 constexpr std::array<const char*, FieldCount> kFieldNames = {"nam",  "UID",  "level", "mintime",
@@ -32,7 +34,9 @@ FieldError error(Field f, const char* reason) {
 
 std::variant<QString, FieldError> decodeNickname(const QByteArray& bytes) {
     if (bytes.size() < kMinNameBytes || bytes.size() > kMaxNameBytes)
-        return error(Nam, "昵称长度必须是5到16个字节");
+        return FieldError{
+            kFieldNames[Nam],
+            QString::fromUtf8("昵称长度必须是%1到%2个字节").arg(kMinNameBytes).arg(kMaxNameBytes)};
     QStringDecoder gbk("GBK");
     QString name = gbk.decode(bytes);
     // The converter neither flags a lead byte cut off at the end (it drops it) nor bytes outside the
@@ -91,8 +95,8 @@ std::optional<int> parseDecimal(QByteArrayView text) {
     return int(v);
 }
 
-std::variant<Upload, FieldError> parseUpload(const QByteArray& rawQuery, const UploadRules& rules) {
-    std::array<std::optional<QByteArray>, FieldCount> values;
+std::variant<QList<QueryItem>, FieldError> parseQuery(const QByteArray& rawQuery) {
+    QList<QueryItem> items;
     for (const QByteArray& pieceBytes : rawQuery.split('&')) {
         const QByteArrayView piece(pieceBytes);
         if (piece.isEmpty()) continue;
@@ -101,13 +105,24 @@ std::variant<Upload, FieldError> parseUpload(const QByteArray& rawQuery, const U
         const QByteArrayView rawValue = eq < 0 ? QByteArrayView() : piece.sliced(eq + 1);
         const std::optional<QByteArray> key = percentDecode(rawKey);
         if (!key) return FieldError{rawKey.toByteArray(), QString::fromUtf8("参数名的百分号编码无效")};
+        const std::optional<QByteArray> value = percentDecode(rawValue);
+        if (!value) return FieldError{*key, QString::fromUtf8("百分号编码无效")};
+        items.append({*key, *value});
+    }
+    return items;
+}
+
+std::variant<Upload, FieldError> parseUpload(const QByteArray& rawQuery, const UploadRules& rules) {
+    const auto query = parseQuery(rawQuery);
+    if (const auto* e = std::get_if<FieldError>(&query)) return *e;
+    std::array<std::optional<QByteArray>, FieldCount> values;
+    for (const QueryItem& item : std::get<QList<QueryItem>>(query)) {
         int field = 0;
-        while (field < FieldCount && *key != kFieldNames[field])
+        while (field < FieldCount && item.key != kFieldNames[field])
             ++field;
-        if (field == FieldCount) return FieldError{*key, QString::fromUtf8("未知参数")};
+        if (field == FieldCount) return FieldError{item.key, QString::fromUtf8("未知参数")};
         if (values[field]) return error(Field(field), "参数重复");
-        values[field] = percentDecode(rawValue);
-        if (!values[field]) return error(Field(field), "百分号编码无效");
+        values[field] = item.value;
     }
     for (int f = 0; f < FieldCount; ++f) {
         if (!values[f]) return error(Field(f), "缺少参数");
@@ -127,7 +142,9 @@ std::variant<Upload, FieldError> parseUpload(const QByteArray& rawQuery, const U
     up.abc2 = numbers[Abc2];
     up.abc3 = numbers[Abc3];
     if (up.uid < 0 || up.uid > 9999) return error(Uid, "超出范围（0到9999）");
-    if (up.level < 1 || up.level > 5) return error(Level, "超出范围（1到5）");
+    if (up.level < game::kMinLevel || up.level > game::kMaxLevel)
+        return FieldError{kFieldNames[Level],
+                          QString::fromUtf8("超出范围（%1到%2）").arg(game::kMinLevel).arg(game::kMaxLevel)};
     if (up.minTime != -1 && up.minTime < rules.minPlausibleTime)
         return FieldError{"mintime",
                           QString::fromUtf8("用时不可信（应为-1或至少%1秒）").arg(rules.minPlausibleTime)};

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -37,7 +38,16 @@ std::optional<QByteArray> percentDecode(QByteArrayView encoded);
 // Decimal int32 text: optional '-', then digits only; anything else or overflow gives nullopt.
 std::optional<int> parseDecimal(QByteArrayView text);
 
-// `rawQuery` is the query exactly as it came on the request line, still percent-encoded.
+// One key=value pair of a query, both percent-decoded.
+struct QueryItem {
+    QByteArray key;
+    QByteArray value;
+};
+
+// `rawQuery` is the query exactly as it came on the request line, still percent-encoded. Pairs
+// split at '&' (empty ones skipped), in their order; the first malformed escape is the error.
+std::variant<QList<QueryItem>, FieldError> parseQuery(const QByteArray& rawQuery);
+
 std::variant<Upload, FieldError> parseUpload(const QByteArray& rawQuery, const UploadRules& rules);
 
 } // namespace server
