@@ -67,7 +67,7 @@ void TForm1::LoadPuzzle(const QString& s) {
 void TForm1::Timer1Timer() {
     ++FElapsed;
     StatusBar1->setPanelText(1, QString::number(FElapsed));
-    lblTime->setText(game::clockText(FStartTime.msecsTo(QDateTime::currentDateTime())));
+    lblTime->setText(game::clockText(FElapsed));
 }
 
 void TForm1::SolveTest(int32_t conflicts) {

@@ -12,8 +12,8 @@ bool earnsLevelUp(const TProfile& profile) {
     return profile.Streak > 2 && profile.Level < kMaxLevel;
 }
 
-QString clockText(qint64 milliseconds) {
-    const qint64 seconds = milliseconds < 0 ? 0 : milliseconds / 1000;
+QString clockText(int32_t elapsed) {
+    const int32_t seconds = elapsed < 0 ? 0 : elapsed;
     return QStringLiteral("%1:%2:%3")
         .arg((seconds / 3600) % 24, 2, 10, QLatin1Char('0'))
         .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))

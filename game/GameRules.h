@@ -14,7 +14,8 @@ bool isNewBestTime(const TProfile& profile, int32_t elapsed);
 // Three solves in a row raise the level, up to the top level.
 bool earnsLevelUp(const TProfile& profile);
 
-// The clock label: "hh:nn:ss" of a wall-clock span, hours modulo 24, seconds truncated.
-QString clockText(qint64 milliseconds);
+// The clock label: "hh:nn:ss" of the game's elapsed seconds, hours counted modulo 24. It shows
+// the same count as the status bar, so the two never disagree.
+QString clockText(int32_t seconds);
 
 } // namespace game

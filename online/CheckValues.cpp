@@ -29,10 +29,14 @@ int32_t checkValue2(int32_t minTime) {
     return toSigned(mix(mix(0x53764b32u ^ static_cast<uint32_t>(minTime)) + 0x7f4a7c15u));
 }
 
-TProfile firstStartProfile() {
-    TProfile p;
+void signBestTime(TProfile& p) {
     p.Abc1 = checkValue1(p.Level, p.MinTime);
     p.Abc2 = checkValue2(p.MinTime);
+}
+
+TProfile firstStartProfile() {
+    TProfile p;
+    signBestTime(p);
     return p;
 }
 

@@ -11,6 +11,9 @@ namespace online {
 int32_t checkValue1(int32_t level, int32_t minTime);
 int32_t checkValue2(int32_t minTime);
 
+// Sets Abc1 and Abc2 for the profile's Level and MinTime, as a new best time does.
+void signBestTime(TProfile& profile);
+
 // The profile of a player's first start: level 1, no best time, no rank, no id yet, no name,
 // and check values that match, so that an upload is not refused before the first solve.
 TProfile firstStartProfile();

@@ -1,0 +1,149 @@
+#include "game/Play.h"
+
+#include "game/GameRules.h"
+#include "game/PuzzleLoader.h"
+
+#include <utility>
+
+namespace game {
+
+Play::Play(TProfile& profile, Hooks hooks) : FProfile(profile), FHooks(std::move(hooks)) {
+    FGrid.Reset();
+}
+
+void Play::save() const {
+    if (FHooks.saveProfile) FHooks.saveProfile();
+}
+
+Change Play::start(std::string_view line) {
+    loadGivens(FGrid, line);
+    FGrid.FindConflicts();
+    const bool pickerWasOpen = std::exchange(FPickerOpen, false);
+    // Hints are for the two lowest levels; at the others the delay is not started at all, so the
+    // button only works there once it was earned at level 1 or 2.
+    FHintDelay = FProfile.Level == 1 || FProfile.Level == 2;
+    FElapsed = 0;
+    FRunning = true;
+    FLevelUpDue = false;
+    return {true, pickerWasOpen};
+}
+
+void Play::abandon() {
+    if (!FRunning) return;
+    FRunning = false;
+    FPickerOpen = false;
+    FProfile.Streak = 0;
+    save();
+}
+
+bool Play::tick() {
+    if (!FRunning) return false;
+    ++FElapsed;
+    return true;
+}
+
+Change Play::press(const BoardPress& p, bool candidatesShown) {
+    if (!FRunning) return {};
+    switch (p.button) {
+    case BoardPress::Button::Left:
+        if (FPickerOpen) return p.pickerDigit == 0 ? Change{} : pick(p.pickerDigit);
+        return p.onBoard ? pressCell(p.col, p.row, p.pickerLeft, p.pickerTop) : Change{};
+    case BoardPress::Button::Right:
+        if (!p.onBoard || given(p.col, p.row)) return {};
+        if (FPickerOpen) return closePicker();
+        return clearStrike(p.col, p.row, candidatesShown ? p.candidate : 0);
+    case BoardPress::Button::Other:
+        break;
+    }
+    return {};
+}
+
+Change Play::pressCell(int col, int row, int left, int top) {
+    // A cell holding a digit of the player's opens the picker like an empty one: the pick replaces it.
+    if (!FRunning || FPickerOpen || given(col, row)) return {};
+    FPickerOpen = true;
+    FPickerLeft = left;
+    FPickerTop = top;
+    FPickerCol = col;
+    FPickerRow = row;
+    return {false, true};
+}
+
+Change Play::pick(int digit) {
+    if (!FRunning || !FPickerOpen || digit < 1 || digit > 9) return {};
+    FPickerOpen = false;
+    FGrid.PlaceDigit(FPickerCol, FPickerRow, digit);
+    FGrid.FindConflicts();
+    return {true, true};
+}
+
+Change Play::clearStrike(int col, int row, int strike) {
+    if (!FRunning || given(col, row)) return {};
+    Change change;
+    TCell& cell = FGrid.Cells[col][row];
+    if (cell.Value != 0) {
+        cell.Value = 0;
+        FGrid.RebuildCandidates();
+        change.grid = true;
+    }
+    if (strike >= 1 && strike <= 9) {
+        // Striking a slot that is struck already changes nothing, yet the board is shown again.
+        FGrid.RemoveCandidate(col, row, strike);
+        change.grid = true;
+    }
+    if (change.grid) FGrid.FindConflicts();
+    return change;
+}
+
+Change Play::closePicker() {
+    return {false, std::exchange(FPickerOpen, false)};
+}
+
+THint Play::findHint() const {
+    return FHintReady ? FGrid.FindHint() : THint{};
+}
+
+Change Play::applyHint(const THint& hint) {
+    if (hint.Digit < 1 || hint.Digit > 9) return {};
+    const bool pickerWasOpen = std::exchange(FPickerOpen, false);
+    FGrid.PlaceDigit(hint.Col, hint.Row, hint.Digit);
+    FGrid.FindConflicts();
+    FHintDelay = true;
+    return {true, pickerWasOpen};
+}
+
+void Play::hintDelayElapsed() {
+    FHintDelay = false;
+    FHintReady = true;
+}
+
+Solve Play::solveTest() {
+    // Only a running game can be solved: showing a solved board again must not count it twice.
+    if (!FRunning || FGrid.FindConflicts() != 0 || FGrid.CountEmpty() != 0) return {};
+    FRunning = false;
+    FPickerOpen = false;
+    Solve solve;
+    solve.solved = true;
+    FProfile.Streak += 1;
+    save();
+    if (isNewBestTime(FProfile, FElapsed)) {
+        solve.newBest = true;
+        FProfile.MinTime = FElapsed;
+        if (FHooks.signBestTime) FHooks.signBestTime(FProfile);
+        save();
+    }
+    // Decided on the streak just counted; the level itself changes only after the congratulation.
+    FLevelUpDue = earnsLevelUp(FProfile);
+    solve.levelUpDue = FLevelUpDue;
+    return solve;
+}
+
+bool Play::levelUp() {
+    if (!std::exchange(FLevelUpDue, false)) return false;
+    FProfile.Level += 1;
+    FProfile.Streak = 0;
+    save();
+    return true;
+}
+
+} // namespace game

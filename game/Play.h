@@ -1,0 +1,138 @@
+#pragma once
+
+#include "game/TProfile.h"
+#include "model/TSD.h"
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace game {
+
+// The number picker as the session keeps it. Its corner is where the board image shows it; the
+// session only stores it (it may lie partly off the image).
+struct Picker {
+    bool open = false;
+    int left = 0, top = 0; // top-left corner on the board image
+    int col = 0, row = 0;  // the cell it was opened for, 0..8
+};
+
+// One mouse press on the board image, already located by the board's hit tests
+// (board::locatePress): the session's mouse rule needs cells and digits, never pixels.
+struct BoardPress {
+    enum class Button { Left, Right, Other };
+    Button button = Button::Other;
+    bool onBoard = false;              // the pointer is over a cell
+    int col = 0, row = 0;              // that cell, 0..8
+    int candidate = 1;                 // the small candidate 1..9 under the pointer within the cell
+    int pickerDigit = 0;               // 1..9 under the pointer inside the open picker, else 0
+    int pickerLeft = 0, pickerTop = 0; // the corner of a picker this press would open
+};
+
+// What a command changed, for the window to show.
+struct Change {
+    bool grid = false;   // a digit or a candidate slot: repaint, then the solve test
+    bool picker = false; // the picker opened or closed: repaint
+    bool any() const { return grid || picker; }
+    bool operator==(const Change&) const = default;
+};
+
+// What the solve test found. A solve stops the game; the streak, a new best time and their saves
+// are done by then. A level-up waits for levelUp(), which the window calls once the player has
+// closed the congratulation.
+struct Solve {
+    bool solved = false;
+    bool newBest = false;    // elapsed is the new MinTime, with its check values
+    bool levelUpDue = false; // the third solve in a row below the top level
+    bool operator==(const Solve&) const = default;
+};
+
+// A game in progress, with no widgets: the grid as played, whether a game runs, its elapsed
+// seconds, the number picker, the hint delay and the outcome of a solve. The window turns events
+// into these commands and shows what they return; the rules of play are all here.
+//
+// Every command that changes the grid leaves its clash marks (Conflict) current, so a repaint
+// can follow at once. Every change of the profile is saved right after it is made, through the
+// saveProfile hook, in the order the game makes them.
+class Play {
+public:
+    struct Hooks {
+        std::function<void()> saveProfile;
+        // Sets Abc1 and Abc2 for the profile's Level and MinTime (online/ owns the formula, which
+        // the game server shares).
+        std::function<void(TProfile&)> signBestTime;
+    };
+
+    // profile is the player's record, held by the caller for the whole session.
+    Play(TProfile& profile, Hooks hooks);
+
+    const TSD& grid() const { return FGrid; }
+    const TProfile& profile() const { return FProfile; }
+    bool running() const { return FRunning; }
+    int32_t elapsed() const { return FElapsed; }
+    Picker picker() const { return {FPickerOpen, FPickerLeft, FPickerTop, FPickerCol, FPickerRow}; }
+    // The hint delay runs after a puzzle of level 1 or 2 is loaded and after every hint; the hint
+    // is ready from the first time it ran out until the end of the session.
+    bool hintDelayRunning() const { return FHintDelay; }
+    bool hintReady() const { return FHintReady; }
+
+    // A new game from an 81-character puzzle line (givens; '0' for an empty cell). Closes the
+    // picker, starts the hint delay at levels 1 and 2 only, and starts the clock at 0.
+    Change start(std::string_view line);
+    // The player gives up the running game: the streak goes back to 0 and the game stops.
+    // Nothing happens while no game runs.
+    void abandon();
+
+    // One second of the running game; false (nothing counted) while no game runs.
+    bool tick();
+
+    // A mouse press on the board, as Image1MouseDown gets it. Counts only while a game runs.
+    // Left: with the picker open it picks the digit under the pointer (or does nothing outside
+    // the picker); with it closed it opens it over a cell that is not a given. Right, on a cell
+    // that is not a given: closes an open picker and nothing more, or else clears and strikes.
+    // candidatesShown: whether the small candidates are on the board, where a right press strikes.
+    Change press(const BoardPress& p, bool candidatesShown);
+    // The commands a press comes to; each counts only while a game runs.
+    // Opens the picker over cell (col, row) with its corner at (left, top), unless the cell is a
+    // given or the picker is open already.
+    Change pressCell(int col, int row, int left, int top);
+    // Places digit 1..9 into the picker's cell and closes the picker; nothing with it closed.
+    Change pick(int digit);
+    // On a cell that is not a given: clears a digit of the player's (all candidates are then
+    // rebuilt from the digits left), then strikes candidate strike (1..9; 0 strikes nothing).
+    Change clearStrike(int col, int row, int strike);
+    // Closes the picker without placing anything.
+    Change closePicker();
+
+    // The hint the hint button would give: the first single in the finders' order, once the hint
+    // is ready; Digit 0 when there is none.
+    THint findHint() const;
+    // Places the hint's digit, closes the picker and starts the hint delay again.
+    Change applyHint(const THint& hint);
+    // The hint delay has run out.
+    void hintDelayElapsed();
+
+    // The solve test, after the board shows the last change: a running game whose board is full
+    // and free of clashes is solved. The clock stops; the streak counts one more and is saved;
+    // a time below the best (or the first best) becomes the best time, signed and saved.
+    Solve solveTest();
+    // After a solve that earned it: the next level and a streak of 0, saved. False otherwise.
+    bool levelUp();
+
+private:
+    bool given(int col, int row) const { return FGrid.Cells[col][row].Given != 0; }
+    void save() const;
+
+    TProfile& FProfile;
+    Hooks FHooks;
+    TSD FGrid;
+    bool FRunning = false;
+    int32_t FElapsed = 0;
+    bool FPickerOpen = false;
+    int FPickerLeft = 0, FPickerTop = 0, FPickerCol = 0, FPickerRow = 0;
+    bool FHintDelay = false;
+    bool FHintReady = false;
+    bool FLevelUpDue = false;
+};
+
+} // namespace game

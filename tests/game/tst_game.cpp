@@ -1,0 +1,554 @@
+// The play session without any window: each command of a game as a table of cases, with the
+// profile saves it makes in their order.
+#include "game/GameRules.h"
+#include "game/Play.h"
+#include "game/PuzzleLoader.h"
+#include "online/CheckValues.h"
+
+#include <QList>
+#include <QTest>
+
+#include <string>
+
+using game::BoardPress;
+using game::Change;
+using game::Play;
+using game::Solve;
+
+namespace {
+
+using Button = BoardPress::Button;
+
+// A valid solved grid with 5 in its top-left cell: rows are shifted copies of one band pattern.
+std::string patternSolution() {
+    std::string s(81, '0');
+    for (int i = 0; i < 81; ++i) {
+        const int c = i % 9, r = i / 9;
+        s[size_t(i)] = char('0' + (3 * (r % 3) + r / 3 + c + 4) % 9 + 1);
+    }
+    return s;
+}
+
+// The pattern solution with the top-left cell (its digit 5) left open.
+std::string oneHole() {
+    std::string s = patternSolution();
+    s[0] = '0';
+    return s;
+}
+
+// Two givens only: (2, 0) = 3 and (4, 4) = 9.
+std::string sparse() {
+    std::string s(81, '0');
+    s[2] = '3';
+    s[40] = '9';
+    return s;
+}
+
+TProfile player() {
+    TProfile p = online::firstStartProfile();
+    p.UID = 4321;
+    return p;
+}
+
+// A session over its own profile that records a copy of the profile at every save.
+struct Session {
+    TProfile profile;
+    QList<TProfile> saves;
+    Play play{profile, {[this] { saves << profile; }, online::signBestTime}};
+
+    explicit Session(const TProfile& start = player()) : profile(start) {}
+};
+
+BoardPress left(int col, int row) {
+    BoardPress p;
+    p.button = Button::Left;
+    p.onBoard = true;
+    p.col = col;
+    p.row = row;
+    p.pickerLeft = 40 + 50 * col - 25; // as a press in the cell's middle would put it
+    p.pickerTop = 40 + 50 * row - 25;
+    return p;
+}
+BoardPress right(int col, int row, int candidate = 5) {
+    BoardPress p = left(col, row);
+    p.button = Button::Right;
+    p.candidate = candidate;
+    return p;
+}
+BoardPress inPicker(int digit) {
+    BoardPress p = left(0, 0);
+    p.pickerDigit = digit;
+    return p;
+}
+BoardPress offBoard(Button button) {
+    BoardPress p;
+    p.button = button;
+    return p;
+}
+BoardPress otherButton(int col, int row) {
+    BoardPress p = left(col, row);
+    p.button = Button::Other;
+    return p;
+}
+
+// Every field of every cell, so that a failure names the first cell that differs.
+QString gridDifference(const TSD& actual, const TSD& expected) {
+    for (int x = 0; x < 9; ++x)
+        for (int y = 0; y < 9; ++y) {
+            const TCell& a = actual.Cells[x][y];
+            const TCell& e = expected.Cells[x][y];
+            bool same = a.Value == e.Value && a.Given == e.Given && a.Conflict == e.Conflict;
+            for (int k = 1; k <= 9; ++k)
+                same = same && a.Candidates[k] == e.Candidates[k];
+            if (!same)
+                return QStringLiteral("cell (%1,%2): value %3 given %4 conflict %5, expected %6 %7 %8")
+                    .arg(x)
+                    .arg(y)
+                    .arg(a.Value)
+                    .arg(a.Given)
+                    .arg(a.Conflict)
+                    .arg(e.Value)
+                    .arg(e.Given)
+                    .arg(e.Conflict);
+        }
+    return {};
+}
+
+// The grid a puzzle line gives after the moves written as "P c r d" (place), "S c r d" (strike)
+// and "C c r" (clear and rebuild), with its clash marks current.
+TSD gridAfter(const std::string& line, const QStringList& moves) {
+    TSD g;
+    game::loadGivens(g, line);
+    for (const QString& m : moves) {
+        const QStringList f = m.split(u' ');
+        const int c = f[1].toInt(), r = f[2].toInt();
+        if (f[0] == u"P") g.PlaceDigit(c, r, f[3].toInt());
+        if (f[0] == u"S") g.RemoveCandidate(c, r, f[3].toInt());
+        if (f[0] == u"C") {
+            g.Cells[c][r].Value = 0;
+            g.RebuildCandidates();
+        }
+    }
+    g.FindConflicts();
+    return g;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(BoardPress)
+Q_DECLARE_METATYPE(Change)
+
+class TstGame : public QObject {
+    Q_OBJECT
+private slots:
+    // ---- Starting and abandoning. ----
+
+    void start_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("hintDelay");
+        for (int level = 1; level <= 5; ++level)
+            QTest::addRow("level %d", level) << level << (level <= 2);
+    }
+    void start() {
+        QFETCH(int, level);
+        QFETCH(bool, hintDelay);
+        TProfile p = player();
+        p.Level = level;
+        Session s(p);
+        QVERIFY(!s.play.running());
+        QCOMPARE(s.play.start(oneHole()), (Change{true, false}));
+        QCOMPARE(s.play.pressCell(1, 0, 15, 15), Change{}); // a given: nothing opens
+        QCOMPARE(s.play.pressCell(0, 0, 15, 15), (Change{false, true}));
+        for (int t = 0; t < 5; ++t)
+            s.play.tick();
+        // The next game clears the old givens, the clock and the picker, and runs.
+        QCOMPARE(s.play.start(sparse()), (Change{true, true}));
+        QVERIFY(s.play.running());
+        QCOMPARE(s.play.elapsed(), 0);
+        QVERIFY(!s.play.picker().open);
+        QCOMPARE(s.play.hintDelayRunning(), hintDelay);
+        QVERIFY(!s.play.hintReady());
+        const QString diff = gridDifference(s.play.grid(), gridAfter(sparse(), {}));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QVERIFY(s.saves.isEmpty());
+    }
+
+    void abandon_data() {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<int>("streakAfter");
+        QTest::addColumn<int>("savesMade");
+        QTest::newRow("running: streak 0, saved") << true << 0 << 1;
+        QTest::newRow("no game: nothing") << false << 2 << 0;
+    }
+    void abandon() {
+        QFETCH(bool, running);
+        QFETCH(int, streakAfter);
+        QFETCH(int, savesMade);
+        TProfile p = player();
+        p.Streak = 2;
+        Session s(p);
+        if (running) {
+            s.play.start(sparse());
+            s.play.pressCell(0, 0, 15, 15);
+        }
+        s.play.abandon();
+        QCOMPARE(s.profile.Streak, streakAfter);
+        QCOMPARE(s.saves.size(), savesMade);
+        if (savesMade) QCOMPARE(s.saves.last().Streak, 0); // saved after the change
+        QVERIFY(!s.play.running());
+        QVERIFY(!s.play.picker().open);
+        QCOMPARE(s.play.tick(), false);
+        QCOMPARE(s.play.press(left(1, 1), false), Change{});
+    }
+
+    // ---- The clock. ----
+
+    // Only a running game counts; the label and the count show the one elapsed value, so that at
+    // no tick can "91" stand beside "00:01:30".
+    void tick_data() {
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("1") << 1 << "00:00:01";
+        QTest::newRow("91") << 91 << "00:01:31";
+        QTest::newRow("an hour") << 3600 << "01:00:00";
+        QTest::newRow("a day and 5 s: hours modulo 24") << 86405 << "00:00:05";
+    }
+    void tick() {
+        QFETCH(int, ticks);
+        QFETCH(QString, label);
+        Session s;
+        QVERIFY(!s.play.tick()); // before the first game
+        s.play.start(sparse());
+        for (int t = 1; t <= ticks; ++t) {
+            QVERIFY(s.play.tick());
+            const QString text = game::clockText(s.play.elapsed());
+            const int shown =
+                text.mid(0, 2).toInt() * 3600 + text.mid(3, 2).toInt() * 60 + text.mid(6, 2).toInt();
+            if (s.play.elapsed() != t || shown != t % 86400)
+                QFAIL(qPrintable(
+                    QStringLiteral("tick %1: count %2, label %3").arg(t).arg(s.play.elapsed()).arg(text)));
+        }
+        QCOMPARE(game::clockText(s.play.elapsed()), label);
+        QVERIFY(s.saves.isEmpty());
+    }
+
+    // ---- Presses on the board. ----
+
+    // One press after a setup; what it changed, where the picker is, and the grid.
+    void press_data() {
+        QTest::addColumn<QString>("setup"); // idle, running, picker (open over (1, 1)), solved
+        QTest::addColumn<BoardPress>("press");
+        QTest::addColumn<bool>("candidatesShown");
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<bool>("pickerOpen");
+        QTest::addColumn<QStringList>("moves"); // the grid's moves since the puzzle was loaded
+        const Change none, grid{true, false}, picker{false, true}, both{true, true};
+        QTest::newRow("left on a free cell opens the picker")
+            << "running" << left(0, 0) << false << picker << true << QStringList{};
+        QTest::newRow("left on a given opens nothing")
+            << "running" << left(2, 0) << false << none << false << QStringList{};
+        QTest::newRow("left off the board")
+            << "running" << offBoard(Button::Left) << false << none << false << QStringList{};
+        QTest::newRow("other button")
+            << "running" << otherButton(0, 0) << false << none << false << QStringList{};
+        QTest::newRow("before the first game")
+            << "idle" << left(0, 0) << false << none << false << QStringList{};
+        QTest::newRow("after a solve")
+            << "solved" << left(0, 0) << false << none << false << QStringList{"P 0 0 5"};
+        QTest::newRow("picker open: its digit 7 is placed")
+            << "picker" << inPicker(7) << false << both << false << QStringList{"P 1 1 7"};
+        QTest::newRow("picker open: a left press beside it does nothing")
+            << "picker" << inPicker(0) << false << none << true << QStringList{};
+        QTest::newRow("picker open: right on another free cell only closes")
+            << "picker" << right(8, 8) << true << picker << false << QStringList{};
+        QTest::newRow("picker open: right on a given leaves it open")
+            << "picker" << right(4, 4) << true << none << true << QStringList{};
+        QTest::newRow("picker open: right off the board leaves it open")
+            << "picker" << offBoard(Button::Right) << true << none << true << QStringList{};
+        QTest::newRow("right on a free cell, candidates hidden")
+            << "running" << right(0, 0) << false << none << false << QStringList{};
+        QTest::newRow("right on a free cell, candidates shown: strikes the one under the pointer")
+            << "running" << right(0, 0, 7) << true << grid << false << QStringList{"S 0 0 7"};
+        QTest::newRow("right on a given, candidates shown")
+            << "running" << right(2, 0, 3) << true << none << false << QStringList{};
+        QTest::newRow("right on an empty cell after a solve")
+            << "solved" << right(0, 0, 1) << true << none << false << QStringList{"P 0 0 5"};
+        QTest::newRow("other button, picker open")
+            << "picker" << otherButton(8, 8) << true << none << true << QStringList{};
+    }
+    void press() {
+        QFETCH(QString, setup);
+        QFETCH(BoardPress, press);
+        QFETCH(bool, candidatesShown);
+        QFETCH(Change, change);
+        QFETCH(bool, pickerOpen);
+        QFETCH(QStringList, moves);
+        Session s;
+        const std::string line = setup == u"solved" ? oneHole() : sparse();
+        if (setup != u"idle") s.play.start(line);
+        if (setup == u"picker") QCOMPARE(s.play.press(left(1, 1), false), (Change{false, true}));
+        if (setup == u"solved") {
+            s.play.pressCell(0, 0, 15, 15);
+            s.play.pick(5);
+            QVERIFY(s.play.solveTest().solved);
+        }
+        const TSD before = s.play.grid();
+        QCOMPARE(s.play.press(press, candidatesShown), change);
+        QCOMPARE(s.play.picker().open, pickerOpen);
+        if (pickerOpen && setup == u"running") {
+            const game::Picker p = s.play.picker();
+            QCOMPARE(QList<int>({p.left, p.top, p.col, p.row}),
+                     QList<int>({press.pickerLeft, press.pickerTop, press.col, press.row}));
+        }
+        const QString diff =
+            gridDifference(s.play.grid(), setup == u"idle" ? before : gridAfter(line, moves));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // Picking from the open picker, cell by cell.
+    void pick_data() {
+        QTest::addColumn<QList<int>>("picks"); // each opens the picker over (0, 0) first; 0: not opened
+        QTest::addColumn<Change>("lastChange");
+        QTest::addColumn<QStringList>("moves");
+        QTest::newRow("1") << QList<int>{1} << Change{true, true} << QStringList{"P 0 0 1"};
+        QTest::newRow("9") << QList<int>{9} << Change{true, true} << QStringList{"P 0 0 9"};
+        QTest::newRow("the pick replaces the player's digit")
+            << QList<int>{1, 9} << Change{true, true} << QStringList{"P 0 0 1", "P 0 0 9"};
+        QTest::newRow("a clash is marked") << QList<int>{3} << Change{true, true} << QStringList{"P 0 0 3"};
+        QTest::newRow("picker closed: nothing") << QList<int>{-4} << Change{} << QStringList{};
+        QTest::newRow("digit 0: nothing") << QList<int>{0} << Change{} << QStringList{};
+        QTest::newRow("digit 10: nothing") << QList<int>{10} << Change{} << QStringList{};
+    }
+    void pick() {
+        QFETCH(QList<int>, picks);
+        QFETCH(Change, lastChange);
+        QFETCH(QStringList, moves);
+        Session s;
+        s.play.start(sparse());
+        Change last;
+        for (const int d : picks) {
+            if (d >= 0) s.play.pressCell(0, 0, 15, 15);
+            last = s.play.pick(d < 0 ? -d : d);
+        }
+        QCOMPARE(last, lastChange);
+        QCOMPARE(s.play.picker().open, lastChange == Change{} && picks.last() >= 0);
+        const TSD expected = gridAfter(sparse(), moves);
+        const QString diff = gridDifference(s.play.grid(), expected);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        if (QByteArray(QTest::currentDataTag()) == "a clash is marked") {
+            QVERIFY(s.play.grid().Cells[0][0].Conflict > 0);
+            QVERIFY(s.play.grid().Cells[2][0].Conflict > 0);
+        }
+    }
+
+    // A right press on a cell that is not a given: clearing a digit of the player's rebuilds the
+    // candidates from the digits left, then the candidate under the pointer is struck.
+    void clearStrike_data() {
+        QTest::addColumn<QStringList>("before"); // moves made first, by the session's own commands
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("strike");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QStringList>("moves");
+        QTest::newRow("clear, candidates hidden: struck slots come back")
+            << QStringList{"S 8 8 1", "P 0 0 1"} << 0 << 0 << true << QStringList{"P 0 0 1", "C 0 0"};
+        QTest::newRow("clear, then strike in the same cell")
+            << QStringList{"P 0 0 1"} << 0 << 5 << true << QStringList{"P 0 0 1", "C 0 0", "S 0 0 5"};
+        QTest::newRow("strike an open slot") << QStringList{} << 0 << 4 << true << QStringList{"S 0 0 4"};
+        QTest::newRow("strike a struck slot: the grid stays, the board is shown again")
+            << QStringList{"S 0 0 4"} << 0 << 4 << true << QStringList{"S 0 0 4"};
+        QTest::newRow("empty cell, nothing to strike") << QStringList{} << 0 << 0 << false << QStringList{};
+        QTest::newRow("a given is never cleared") << QStringList{} << 2 << 3 << false << QStringList{};
+    }
+    void clearStrike() {
+        QFETCH(QStringList, before);
+        QFETCH(int, col);
+        QFETCH(int, strike);
+        QFETCH(bool, changed);
+        QFETCH(QStringList, moves);
+        Session s;
+        s.play.start(sparse());
+        for (const QString& m : before) {
+            const QStringList f = m.split(u' ');
+            if (f[0] == u"S") s.play.clearStrike(f[1].toInt(), f[2].toInt(), f[3].toInt());
+            if (f[0] == u"P") {
+                s.play.pressCell(f[1].toInt(), f[2].toInt(), 0, 0);
+                s.play.pick(f[3].toInt());
+            }
+        }
+        QCOMPARE(s.play.clearStrike(col, 0, strike), (Change{changed, false}));
+        const QString diff = gridDifference(s.play.grid(), gridAfter(sparse(), moves));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // ---- The hint. ----
+
+    void hint_data() {
+        QTest::addColumn<std::string>("line");
+        QTest::addColumn<bool>("delayRanOut");
+        QTest::addColumn<bool>("pickerOpen");
+        QTest::addColumn<int>("digit"); // the hint's digit, 0 for none
+        QTest::newRow("one hole") << oneHole() << true << false << 5;
+        QTest::newRow("one hole, picker open over it") << oneHole() << true << true << 5;
+        QTest::newRow("before the delay ran out") << oneHole() << false << false << 0;
+        QTest::newRow("every slot open: none") << std::string(81, '0') << true << false << 0;
+    }
+    void hint() {
+        QFETCH(std::string, line);
+        QFETCH(bool, delayRanOut);
+        QFETCH(bool, pickerOpen);
+        QFETCH(int, digit);
+        Session s;
+        s.play.start(line);
+        QVERIFY(s.play.hintDelayRunning());
+        if (delayRanOut) s.play.hintDelayElapsed();
+        QCOMPARE(s.play.hintDelayRunning(), !delayRanOut);
+        if (pickerOpen) s.play.pressCell(0, 0, 15, 15);
+        const THint h = s.play.findHint();
+        QCOMPARE(h.Digit, digit);
+        if (digit == 0) return;
+        QCOMPARE(QList<int>({h.Col, h.Row}), QList<int>({0, 0}));
+        QCOMPARE(s.play.grid().Cells[0][0].Value, 0); // finding places nothing
+        QCOMPARE(s.play.applyHint(h), (Change{true, pickerOpen}));
+        QCOMPARE(s.play.grid().Cells[0][0].Value, digit);
+        QVERIFY(!s.play.picker().open);
+        QVERIFY(s.play.hintDelayRunning()); // started again; the hint stays ready meanwhile
+        QVERIFY(s.play.hintReady());
+        QVERIFY(s.play.solveTest().solved); // the hint filled the last cell
+    }
+
+    // ---- The solve test and the level-up. ----
+
+    // A game of one hole, solved after some ticks; the saves in their order, as (streak, best
+    // time, level) of the profile at each save.
+    void solve_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("streak");
+        QTest::addColumn<int>("best");
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<Solve>("solve");
+        QTest::addColumn<QStringList>("saves");
+        QTest::addColumn<bool>("levelUp"); // what levelUp() answers afterwards
+        QTest::newRow("first solve sets the best, however slow")
+            << 1 << 0 << -1 << 3000 << Solve{true, true, false} << QStringList{"1 -1 1", "1 3000 1"} << false;
+        QTest::newRow("first solve in 0 s")
+            << 1 << 0 << -1 << 0 << Solve{true, true, false} << QStringList{"1 -1 1", "1 0 1"} << false;
+        QTest::newRow("as fast as the best: no new best")
+            << 1 << 0 << 30 << 30 << Solve{true, false, false} << QStringList{"1 30 1"} << false;
+        QTest::newRow("one second less: new best")
+            << 1 << 0 << 30 << 29 << Solve{true, true, false} << QStringList{"1 30 1", "1 29 1"} << false;
+        QTest::newRow("0 s cannot be beaten")
+            << 1 << 0 << 0 << 0 << Solve{true, false, false} << QStringList{"1 0 1"} << false;
+        QTest::newRow("third in a row at level 1, new best")
+            << 1 << 2 << 30 << 20 << Solve{true, true, true} << QStringList{"3 30 1", "3 20 1", "0 20 2"}
+            << true;
+        QTest::newRow("third in a row at level 4, no new best")
+            << 4 << 2 << 30 << 40 << Solve{true, false, true} << QStringList{"3 30 4", "0 30 5"} << true;
+        QTest::newRow("level 5 keeps counting")
+            << 5 << 3 << 30 << 40 << Solve{true, false, false} << QStringList{"4 30 5"} << false;
+    }
+    void solve() {
+        QFETCH(int, level);
+        QFETCH(int, streak);
+        QFETCH(int, best);
+        QFETCH(int, ticks);
+        QFETCH(Solve, solve);
+        QFETCH(QStringList, saves);
+        QFETCH(bool, levelUp);
+        TProfile p = player();
+        p.Level = level;
+        p.Streak = streak;
+        p.MinTime = best;
+        online::signBestTime(p);
+        Session s(p);
+        s.play.start(oneHole());
+        for (int t = 0; t < ticks; ++t)
+            s.play.tick();
+        QCOMPARE(s.play.solveTest(), Solve{}); // a hole left: not solved
+        s.play.pressCell(0, 0, 15, 15);
+        s.play.pick(5);
+        QCOMPARE(s.play.solveTest(), solve);
+        QVERIFY(!s.play.running());
+        QCOMPARE(s.play.tick(), false); // the clock stopped with the solve
+        QCOMPARE(s.play.levelUp(), levelUp);
+        QCOMPARE(s.play.levelUp(), false); // once per solve
+        QStringList seen;
+        for (const TProfile& at : s.saves)
+            seen << QStringLiteral("%1 %2 %3").arg(at.Streak).arg(at.MinTime).arg(at.Level);
+        QCOMPARE(seen, saves);
+        QCOMPARE(s.saves.last(), s.profile);
+        // The check values belong to the best time and the level it was set at; a level-up keeps them.
+        QCOMPARE(s.profile.Abc1, online::checkValue1(level, s.profile.MinTime));
+        QCOMPARE(s.profile.Abc2, online::checkValue2(s.profile.MinTime));
+        // A solved board is not solved again.
+        QCOMPARE(s.play.solveTest(), Solve{});
+        QCOMPARE(s.saves.size(), saves.size());
+    }
+
+    // The level rises only after a solve that earned it, once, and never past the top level.
+    void levelUp_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("streak");     // before the game
+        QTest::addColumn<QString>("before"); // what happens before levelUp(): solve, solve+start, none
+        QTest::addColumn<bool>("raised");
+        QTest::addColumn<int>("levelAfter");
+        QTest::addColumn<int>("streakAfter");
+        QTest::newRow("third solve in a row") << 1 << 2 << "solve" << true << 2 << 0;
+        QTest::newRow("second solve in a row") << 1 << 1 << "solve" << false << 1 << 2;
+        QTest::newRow("at the top level") << 5 << 2 << "solve" << false << 5 << 3;
+        QTest::newRow("a streak of 5 in the file, no solve") << 1 << 5 << "none" << false << 1 << 5;
+        QTest::newRow("a new game came first") << 1 << 2 << "solve+start" << false << 1 << 3;
+    }
+    void levelUp() {
+        QFETCH(int, level);
+        QFETCH(int, streak);
+        QFETCH(QString, before);
+        QFETCH(bool, raised);
+        QFETCH(int, levelAfter);
+        QFETCH(int, streakAfter);
+        TProfile p = player();
+        p.Level = level;
+        p.Streak = streak;
+        Session s(p);
+        if (before.startsWith(u"solve")) {
+            s.play.start(oneHole());
+            s.play.pressCell(0, 0, 15, 15);
+            s.play.pick(5);
+            QVERIFY(s.play.solveTest().solved);
+        }
+        if (before == u"solve+start") s.play.start(oneHole());
+        const qsizetype saves = s.saves.size();
+        QCOMPARE(s.play.levelUp(), raised);
+        QCOMPARE(s.profile.Level, levelAfter);
+        QCOMPARE(s.profile.Streak, streakAfter);
+        QCOMPARE(s.saves.size(), saves + (raised ? 1 : 0));
+        if (raised) QCOMPARE(s.saves.last(), s.profile);
+    }
+
+    void notSolved_data() {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QStringList>("moves");
+        QTest::newRow("a clash") << true << QStringList{"P 0 0 3"};
+        QTest::newRow("no game runs") << false << QStringList{};
+    }
+    void notSolved() {
+        QFETCH(bool, running);
+        QFETCH(QStringList, moves);
+        Session s;
+        // A full board with a clash in its first row, or an empty board with no game.
+        std::string line = patternSolution();
+        line[0] = '0';
+        if (running) {
+            s.play.start(line);
+            s.play.pressCell(0, 0, 15, 15);
+            s.play.pick(moves.first().split(u' ')[3].toInt());
+            QCOMPARE(s.play.grid().CountEmpty(), 0);
+        }
+        QCOMPARE(s.play.solveTest(), Solve{});
+        QCOMPARE(s.play.running(), running);
+        QVERIFY(s.saves.isEmpty());
+        QCOMPARE(s.play.levelUp(), false);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstGame)
+#include "tst_game.moc"
