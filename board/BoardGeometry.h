@@ -18,7 +18,7 @@ inline constexpr int kDigitDY = 1;
 inline constexpr int kDigitHeight = 48;
 
 // Small candidate digits: 3 x 3 pattern inside a cell.
-inline constexpr int kCandidateHeight = 9;
+inline constexpr int kCandidateHeight = 9; // the character cell of the candidates' bitmap glyphs
 inline constexpr int kCandidateDX = 8;
 inline constexpr int kCandidateDY = 4;
 inline constexpr int kCandidatePitch = 15;

@@ -71,10 +71,8 @@ BoardPainter::BoardPainter(QImage background, QImage streakMark, Palette palette
       streakMark_(streakMark.convertToFormat(QImage::Format_RGB32)) {}
 
 BoardPainter::GlyphSet::GlyphSet(const Palette& palette)
-    : digits(boardFontForCellHeight(kDigitHeight)), candidates(boardFontForCellHeight(kCandidateHeight)),
-      entryTint(digits.tint(palette.entry.rgb())), givenTint(digits.tint(palette.given.rgb())),
-      conflictTint(digits.tint(palette.conflict.rgb())),
-      candidateTint(candidates.tint(palette.candidate.rgb())) {}
+    : digits(boardFontForCellHeight(kDigitHeight)), entryTint(digits.tint(palette.entry.rgb())),
+      givenTint(digits.tint(palette.given.rgb())), conflictTint(digits.tint(palette.conflict.rgb())) {}
 
 const BoardPainter::GlyphSet& BoardPainter::glyphs() const {
     if (!glyphs_) glyphs_ = std::make_unique<const GlyphSet>(palette_);
@@ -104,20 +102,17 @@ void BoardPainter::digitAt(const PixelView& view, int col, int row, int digit, Q
               glyphs().digits[digit], colour, tint ? &(*tint)[static_cast<size_t>(digit)] : nullptr);
 }
 
-void BoardPainter::candidateAt(const PixelView& view, int col, int row, int digit, QRgb colour,
-                               const DigitGlyphs::Tint* tint) const {
-    if (digit < 1 || digit > 9) return;
+void BoardPainter::candidateAt(const PixelView& view, int col, int row, int digit, QRgb colour) const {
     const int x = kBoardLeft + col * kCellSize + kCandidatePitch * ((digit - 1) % 3) + kCandidateDX;
     const int y = kBoardTop + row * kCellSize + kCandidatePitch * ((digit - 1) / 3) + kCandidateDY;
-    blendTile(view, x, y, glyphs().candidates[digit], colour,
-              tint ? &(*tint)[static_cast<size_t>(digit)] : nullptr);
+    drawCandidateGlyph(view, x, y, digit, colour);
 }
 
 void BoardPainter::candidatesAt(const PixelView& view, const TSD& grid, int col, int row) const {
     const TCell& cell = grid.Cells[col][row];
     const QRgb colour = palette_.candidate.rgb();
     for (int k = 1; k <= 9; ++k) {
-        if (cell.Candidates[k] != 0) candidateAt(view, col, row, k, colour, &glyphs().candidateTint);
+        if (cell.Candidates[k] != 0) candidateAt(view, col, row, k, colour);
     }
 }
 
@@ -135,9 +130,7 @@ void BoardPainter::DrawDigit(QImage& surface, int col, int row, int digit, QColo
 
 void BoardPainter::DrawCandidate(QImage& surface, int col, int row, int digit, QColor colour) const {
     ensure32Bit(surface);
-    const QRgb rgb = colour.rgb();
-    candidateAt(PixelView(surface), col, row, digit, rgb,
-                rgb == palette_.candidate.rgb() ? &glyphs().candidateTint : nullptr);
+    candidateAt(PixelView(surface), col, row, digit, colour.rgb());
 }
 
 void BoardPainter::DrawCandidates(QImage& surface, const TSD& grid, int col, int row) const {
@@ -173,6 +166,10 @@ void BoardPainter::PaintCells(QImage& surface, const TSD& grid, bool showCandida
             if (cell.Conflict > 0) digitAt(view, col, row, cell.Value, conflict, &g.conflictTint);
         }
     }
+}
+
+void BoardPainter::DrawPicker(QImage& surface, int left, int top) const {
+    copyPixels(surface, left, top, pickerPicture_);
 }
 
 void BoardPainter::DrawStreakMarks(QImage& surface, int32_t streak) const {

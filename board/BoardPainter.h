@@ -24,8 +24,9 @@ struct Palette {
 
 // Paints the board surface (537 x 557) and the picker picture (120 x 120). Everything that never
 // changes (background, labels, lines, the picker picture, the digit glyphs) is rendered once here,
-// so a full repaint is a frame copy plus small glyph blends. The glyphs wait for the first digit:
-// the empty board at start-up needs none, and finding their fonts takes longer than the rest.
+// so a full repaint is a frame copy plus small glyph blends. The big digits' glyphs wait for the
+// first digit: the empty board at start-up needs none, and finding their font takes longer than
+// the rest. The small candidates are bitmaps of their own (see drawCandidateGlyph).
 class BoardPainter {
 public:
     BoardPainter(QImage background, QImage streakMark, Palette palette = {});
@@ -44,6 +45,9 @@ public:
     void PaintCells(QImage& surface, const TSD& grid, bool showCandidates) const;
     // Streak + 1 marks from (400, 500) on, 24 apart; none for a negative streak.
     void DrawStreakMarks(QImage& surface, int32_t streak) const;
+    // The picker picture over the surface with its top-left corner at (left, top), pixel for
+    // pixel; the part off the surface is cut off.
+    void DrawPicker(QImage& surface, int left, int top) const;
 
     const Palette& palette() const { return palette_; }
     const QImage& staticLayer() const { return staticLayer_; }
@@ -52,18 +56,15 @@ public:
 private:
     void digitAt(const PixelView& view, int col, int row, int digit, QRgb colour,
                  const DigitGlyphs::Tint* tint = nullptr) const;
-    void candidateAt(const PixelView& view, int col, int row, int digit, QRgb colour,
-                     const DigitGlyphs::Tint* tint = nullptr) const;
+    void candidateAt(const PixelView& view, int col, int row, int digit, QRgb colour) const;
     void candidatesAt(const PixelView& view, const TSD& grid, int col, int row) const;
 
     struct GlyphSet {
         explicit GlyphSet(const Palette& palette);
         DigitGlyphs digits;
-        DigitGlyphs candidates;
         DigitGlyphs::Tint entryTint;
         DigitGlyphs::Tint givenTint;
         DigitGlyphs::Tint conflictTint;
-        DigitGlyphs::Tint candidateTint;
     };
     const GlyphSet& glyphs() const;
 

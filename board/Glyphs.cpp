@@ -104,7 +104,36 @@ CoverageTile renderTile(const QString& text, const QFont& font) {
     return tile;
 }
 
+// Drawn by hand on a 5 x 7 grid, as a small bitmap font draws its digits; the 6 and the 9 keep
+// their tails apart from their loops so that neither reads as a 0.
+constexpr const char* kCandidateBitmaps[9][kCandidateGlyphHeight] = {
+    {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."},
+    {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"},
+    {".###.", "#...#", "....#", "..##.", "....#", "#...#", ".###."},
+    {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."},
+    {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."},
+    {"..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###."},
+    {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."},
+    {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."},
+    {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##.."},
+};
+
 } // namespace
+
+void drawCandidateGlyph(const PixelView& surface, int x, int y, int digit, QRgb colour) {
+    if (digit < 1 || digit > 9 || !surface.bits) return;
+    const uint32_t c = colour | 0xff000000u;
+    for (int gy = 0; gy < kCandidateGlyphHeight; ++gy) {
+        const int sy = y + kCandidateGlyphTop + gy;
+        if (sy < 0 || sy >= surface.height) continue;
+        uint32_t* line = surface.bits + sy * surface.stride;
+        const char* bits = kCandidateBitmaps[digit - 1][gy];
+        for (int gx = 0; gx < kCandidateGlyphWidth; ++gx) {
+            const int sx = x + gx;
+            if (bits[gx] == '#' && sx >= 0 && sx < surface.width) line[sx] = c;
+        }
+    }
+}
 
 PixelView::PixelView(QImage& surface) {
     if (surface.depth() != 32 || surface.isNull()) return;

@@ -55,6 +55,17 @@ struct PixelView {
 void blendTile(const PixelView& surface, int x, int y, const CoverageTile& tile, QRgb colour,
                const std::vector<uint32_t>* tinted = nullptr);
 
+// The small candidate digits as a bitmap font draws them at their 9-pixel character height: 5 x 7
+// pixels of one bit each, no smoothing, so that every inked pixel is the colour itself and each
+// digit reads as itself at 1:1 (a smoothed outline font at this size blurs a 6 into a 0).
+inline constexpr int kCandidateGlyphWidth = 5;
+inline constexpr int kCandidateGlyphHeight = 7;
+inline constexpr int kCandidateGlyphTop = 1; // rows between the character cell's top and the ink
+
+// Writes candidate digit 1..9 with its character cell's top-left corner at (x, y), cut off at the
+// surface's edges.
+void drawCandidateGlyph(const PixelView& surface, int x, int y, int digit, QRgb colour);
+
 // The digits 1..9 in one font, rendered once: writing a digit is then a small blend instead of a
 // trip through the text layout and glyph cache.
 class DigitGlyphs {

@@ -202,10 +202,8 @@ private slots:
             const QRect slot = QRect(cellRect(2, 3).topLeft() + QPoint(dx, dy), QSize(15, 15));
             const QList<QPoint> ink = changed(s, board, slot);
             QVERIFY2(!ink.isEmpty(), qPrintable(QString("candidate %1").arg(k)));
-            for (const QPoint& p : ink) {
-                const QRgb c = px(s, p.x(), p.y());
-                QVERIFY(qBlue(c) > qRed(c) || c == kBlue);
-            }
+            for (const QPoint& p : ink)
+                QCOMPARE(px(s, p.x(), p.y()), kBlue);
             const QRect struckSlot = QRect(cellRect(5, 5).topLeft() + QPoint(dx, dy), QSize(15, 15));
             QCOMPARE(changed(s, board, struckSlot).isEmpty(), k == 3);
         }
@@ -214,36 +212,108 @@ private slots:
         QVERIFY(changed(s, board, QRect(cellRect(2, 3).topLeft() + QPoint(1, 1), QSize(49, 3))).isEmpty());
     }
 
-    void glyphsMatchDrawnText_data() {
-        QTest::addColumn<bool>("big");
+    // The small candidates as a bitmap font draws them at 1:1: crisp, unsmoothed, every inked pixel
+    // exactly the colour given, each digit its own shape at its place in the cell. The picture is
+    // the inside of one cell (its 48 x 48 pixels between the lines) with all nine candidates.
+    void candidatesAreCrispBitmaps_data() {
         QTest::addColumn<QRgb>("colour");
-        QTest::addRow("big grey") << true << kGrey;
-        QTest::addRow("big red over black") << true << kRed;
-        QTest::addRow("candidate blue") << false << kBlue;
-        QTest::addRow("big, colour outside the palette") << true << QRgb(0x208040);
-        QTest::addRow("candidate, colour outside the palette") << false << QRgb(0xc03090);
+        QTest::addColumn<bool>("wholeCell"); // DrawCandidates of a cell, or DrawCandidate one by one
+        QTest::addRow("candidate blue, the cell") << kBlue << true;
+        QTest::addRow("candidate blue, one by one") << kBlue << false;
+        QTest::addRow("colour outside the palette") << QRgb(0xc03090) << false;
+    }
+    void candidatesAreCrispBitmaps() {
+        QFETCH(QRgb, colour);
+        QFETCH(bool, wholeCell);
+        static const char* const cell[48] = {
+            "................................................",
+            "................................................",
+            "................................................",
+            "................................................",
+            ".........#.............###............###.......",
+            "........##............#...#..........#...#......",
+            ".........#................#..............#......",
+            ".........#...............#.............##.......",
+            ".........#..............#................#......",
+            ".........#.............#.............#...#......",
+            "........###...........#####...........###.......",
+            "................................................",
+            "................................................",
+            "................................................",
+            "................................................",
+            "................................................",
+            "................................................",
+            "................................................",
+            "................................................",
+            "..........#...........#####............##.......",
+            ".........##...........#...............#.........",
+            "........#.#...........####...........#..........",
+            ".......#..#...............#..........####.......",
+            ".......#####..............#..........#...#......",
+            "..........#...........#...#..........#...#......",
+            "..........#............###............###.......",
+            "................................................",
+            "................................................",
+            "................................................",
+            "................................................",
+            "................................................",
+            "................................................",
+            "................................................",
+            "................................................",
+            ".......#####...........###............###.......",
+            "...........#..........#...#..........#...#......",
+            "..........#...........#...#..........#...#......",
+            ".........#.............###............####......",
+            "........#.............#...#..............#......",
+            "........#.............#...#.............#.......",
+            "........#..............###............##........",
+            "................................................",
+            "................................................",
+            "................................................",
+            "................................................",
+            "................................................",
+            "................................................",
+            "................................................",
+        };
+        TSD grid;
+        grid.Reset(); // every slot open
+        QImage s = board;
+        const int col = 4, row = 7;
+        for (int d = 1; d <= 9; ++d)
+            if (!wholeCell) painter->DrawCandidate(s, col, row, d, opaque(colour));
+        if (wholeCell) painter->DrawCandidates(s, grid, col, row);
+        const QPoint origin = cellRect(col, row).topLeft() + QPoint(1, 1);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x) {
+                const QPoint p = origin + QPoint(x, y);
+                const QRgb want = cell[y][x] == '#' ? rgb(colour) : px(board, p.x(), p.y());
+                if (px(s, p.x(), p.y()) != want)
+                    QFAIL(qPrintable(QString("cell pixel (%1,%2)").arg(x + 1).arg(y + 1)));
+            }
+        // Nothing beyond the cell.
+        QCOMPARE(changed(s, board, s.rect()).size(), changed(s, board, cellRect(col, row)).size());
+    }
+
+    void glyphsMatchDrawnText_data() {
+        QTest::addColumn<QRgb>("colour");
+        QTest::addRow("grey") << kGrey;
+        QTest::addRow("red over black") << kRed;
+        QTest::addRow("colour outside the palette") << QRgb(0x208040);
     }
     void glyphsMatchDrawnText() {
-        // Pre-rendered digits must come out as the text itself would, drawn at the same spot.
-        QFETCH(bool, big);
+        // Pre-rendered big digits must come out as the text itself would, drawn at the same spot.
         QFETCH(QRgb, colour);
         QImage fast = board;
         QImage slow = board;
-        const QFont font = boardFontForCellHeight(big ? kDigitHeight : kCandidateHeight);
+        const QFont font = boardFontForCellHeight(kDigitHeight);
         for (int d = 1; d <= 9; ++d) {
             const int col = d - 1, row = (2 * d) % 9;
-            if (big) {
-                if (colour == kRed) {
-                    painter->DrawDigit(fast, col, row, d, Qt::black);
-                    drawTextAt(slow, 54 + 50 * col, 41 + 50 * row, QString::number(d), font, Qt::black);
-                }
-                painter->DrawDigit(fast, col, row, d, opaque(colour));
-                drawTextAt(slow, 54 + 50 * col, 41 + 50 * row, QString::number(d), font, opaque(colour));
-            } else {
-                painter->DrawCandidate(fast, col, row, d, opaque(colour));
-                drawTextAt(slow, 40 + 50 * col + 8 + 15 * ((d - 1) % 3),
-                           40 + 50 * row + 4 + 15 * ((d - 1) / 3), QString::number(d), font, opaque(colour));
+            if (colour == kRed) {
+                painter->DrawDigit(fast, col, row, d, Qt::black);
+                drawTextAt(slow, 54 + 50 * col, 41 + 50 * row, QString::number(d), font, Qt::black);
             }
+            painter->DrawDigit(fast, col, row, d, opaque(colour));
+            drawTextAt(slow, 54 + 50 * col, 41 + 50 * row, QString::number(d), font, opaque(colour));
         }
         int worst = 0;
         for (int y = 0; y < kSurfaceHeight; ++y)
@@ -390,6 +460,53 @@ private slots:
         QFETCH(int, top);
         QFETCH(int, digit);
         QCOMPARE(pickerDigitAt(x, y, left, top), digit);
+    }
+
+    // A press as the session gets it: the hit tests above put together, and the corner a picker
+    // opened by it would take (the point then lies in the picker's middle cell).
+    void locatedPress_data() {
+        QTest::addColumn<int>("button"); // Qt::MouseButton
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<bool>("pickerOpen"); // a picker open with its corner at (100, 200)
+        QTest::addColumn<int>("kind");        // game::BoardPress::Button
+        QTest::addColumn<bool>("onBoard");
+        QTest::addColumn<QPoint>("cell");
+        QTest::addColumn<int>("candidate");
+        QTest::addColumn<int>("pickerDigit");
+        using B = game::BoardPress::Button;
+        QTest::addRow("left on (0, 0)") << int(Qt::LeftButton) << QPoint(40, 40) << false << int(B::Left)
+                                        << true << QPoint(0, 0) << 1 << 0;
+        QTest::addRow("right on candidate 5 of (2, 3)")
+            << int(Qt::RightButton) << QPoint(40 + 100 + 25, 40 + 150 + 25) << false << int(B::Right) << true
+            << QPoint(2, 3) << 5 << 0;
+        QTest::addRow("middle button") << int(Qt::MiddleButton) << QPoint(489, 489) << false << int(B::Other)
+                                       << true << QPoint(8, 8) << 9 << 0;
+        QTest::addRow("off the board") << int(Qt::LeftButton) << QPoint(500, 520) << false << int(B::Left)
+                                       << false << QPoint(0, 0) << 1 << 0;
+        QTest::addRow("digit 9 of the open picker") << int(Qt::LeftButton) << QPoint(219, 319) << true
+                                                    << int(B::Left) << true << QPoint(3, 5) << 5 << 9;
+        QTest::addRow("beside the open picker") << int(Qt::LeftButton) << QPoint(220, 319) << true
+                                                << int(B::Left) << true << QPoint(3, 5) << 5 << 0;
+    }
+    void locatedPress() {
+        QFETCH(int, button);
+        QFETCH(QPoint, at);
+        QFETCH(bool, pickerOpen);
+        QFETCH(int, kind);
+        QFETCH(bool, onBoard);
+        QFETCH(QPoint, cell);
+        QFETCH(int, candidate);
+        QFETCH(int, pickerDigit);
+        const game::Picker picker{pickerOpen, 100, 200, 1, 1};
+        const game::BoardPress p = locatePress(Qt::MouseButton(button), at.x(), at.y(), picker);
+        QCOMPARE(int(p.button), kind);
+        QCOMPARE(p.onBoard, onBoard);
+        if (onBoard) {
+            QCOMPARE(QPoint(p.col, p.row), cell);
+            QCOMPARE(p.candidate, candidate);
+        }
+        QCOMPARE(p.pickerDigit, pickerDigit);
+        QCOMPARE(QPoint(p.pickerLeft, p.pickerTop), at - QPoint(50, 50));
     }
 
     void candidateDigit_data() {
