@@ -10,15 +10,6 @@
 #include <QTemporaryFile>
 
 namespace game {
-namespace {
-
-QByteArray readHead(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.read(kProfileBytes);
-}
-
-} // namespace
 
 ProfileFile::ProfileFile(QString dataPath, QString fallbackDir)
     : m_dataPath(std::move(dataPath)), m_fallbackDir(std::move(fallbackDir)) {}
@@ -52,11 +43,34 @@ TProfile ProfileFile::load(const TProfile& firstStart) {
     const QString primary = QFileInfo(m_dataPath).absoluteFilePath();
     if (source != primary && !QFileInfo::exists(source))
         source = primary; // first use of the fallback folder: carry the player's state over
-    return profileFromFileContent(readHead(source), firstStart);
+    QString why;
+    const QByteArray head = readHead(source, &why);
+    if (!why.isEmpty()) {
+        m_unreadable = true;
+        m_error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(source), why);
+        return firstStart;
+    }
+    return profileFromFileContent(head, firstStart);
+}
+
+QByteArray ProfileFile::readHead(const QString& path, QString* error) const {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        // Only a file that is not there is a first start; anything else in the way is an error.
+        if (QFileInfo::exists(path)) *error = f.errorString();
+        return {};
+    }
+    const QByteArray head = f.read(kProfileBytes);
+    if (f.error() != QFileDevice::NoError) {
+        *error = f.errorString();
+        return {};
+    }
+    return head;
 }
 
 bool ProfileFile::save(const TProfile& profile) {
     resolve();
+    if (m_unreadable) return false; // errorString() still says why the file could not be read
     m_error.clear();
     const QString dir = QFileInfo(m_inUse).absolutePath();
     if (!QDir().mkpath(dir)) {

@@ -17,9 +17,15 @@ public:
 
     // The first 56 bytes of the file; a missing or short file gives firstStart. Level is pulled
     // into 1..5. Nothing is written.
+    // A file that is there but cannot be read (no permission, locked, a disk error) gives
+    // firstStart too, but then the file is unreadable(): errorString() names it and says why, and
+    // no later save of this object writes anything, so the record that could not be read is
+    // never replaced by a fresh one.
     TProfile load(const TProfile& firstStart);
+    bool unreadable() const { return m_unreadable; }
     // Writes the whole record through a temporary file renamed over "data", so an interrupted save
-    // leaves the old or the new record. False when it fails; errorString() tells why.
+    // leaves the old or the new record. False when it fails or the file is unreadable();
+    // errorString() tells why.
     bool save(const TProfile& profile);
     QString errorString() const { return m_error; }
     // The path actually in use; the folder is probed on the first call of load, save or path.
@@ -31,6 +37,9 @@ public:
 
 protected:
     virtual bool folderWritable(const QString& dir) const { return canCreateFilesIn(dir); }
+    // Up to the first 56 bytes of the file at path. A missing file gives nothing; one that is
+    // there but cannot be opened or read gives nothing and sets *error to the reason.
+    virtual QByteArray readHead(const QString& path, QString* error) const;
 
 private:
     void resolve() const;
@@ -39,6 +48,7 @@ private:
     QString m_fallbackDir;
     mutable QString m_inUse; // empty until resolved
     QString m_error;
+    bool m_unreadable = false;
 };
 
 } // namespace game

@@ -12,6 +12,7 @@
 
 #include <bit>
 #include <limits>
+#include <memory>
 #include <set>
 
 using namespace game;
@@ -63,6 +64,24 @@ protected:
     bool folderWritable(const QString&) const override { return false; }
 };
 
+// A profile file that another program holds locked: it is there, but every read fails, as a
+// sharing violation or an I/O error does on Windows.
+class LockedFile : public ProfileFile {
+public:
+    LockedFile(QString dataPath, QString fallbackDir, bool besideExeWritable)
+        : ProfileFile(std::move(dataPath), std::move(fallbackDir)), m_writable(besideExeWritable) {}
+
+protected:
+    bool folderWritable(const QString& dir) const override { return m_writable && canCreateFilesIn(dir); }
+    QByteArray readHead(const QString& path, QString* error) const override {
+        if (QFileInfo::exists(path)) *error = QStringLiteral("locked by another process");
+        return {};
+    }
+
+private:
+    bool m_writable;
+};
+
 } // namespace
 
 class TestProfile : public QObject {
@@ -86,6 +105,8 @@ private slots:
     void unwritableFolderMovesTheProfileToTheFallback();
     void fallbackStartsFromTheFileBesideTheExecutable();
     void failedSaveReportsWhy();
+    void unreadableFileIsNeverWritten_data();
+    void unreadableFileIsNeverWritten();
     void loaderFuzz();
     void checkValuesSpread();
 };
@@ -420,6 +441,69 @@ void TestProfile::failedSaveReportsWhy() {
     QVERIFY(!blocked.save(p));
     QVERIFY(!blocked.errorString().isEmpty());
     QVERIFY(QFileInfo(dir.filePath("exe/data")).isDir());
+}
+
+void TestProfile::unreadableFileIsNeverWritten_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("reason"); // part of errorString()
+    QTest::newRow("locked, beside the executable") << "locked"
+                                                   << "locked by another process";
+    QTest::newRow("locked, while the fallback folder is in use") << "locked-fallback"
+                                                                 << "locked by another process";
+    QTest::newRow("a folder named data") << "folder"
+                                         << "directory";
+#ifdef Q_OS_LINUX
+    // A link to this process's memory: opened fine, but reading its first page is an I/O error.
+    QTest::newRow("a disk error while reading") << "io-error"
+                                                << "Input/output error";
+#endif
+    QTest::newRow("no read permission") << "write-only"
+                                        << "Permission denied";
+}
+
+// A file that is there but cannot be read gives the first-start values, and then nothing writes:
+// not the loader, not a save, not the first start's new player id.
+void TestProfile::unreadableFileIsNeverWritten() {
+    QFETCH(QString, how);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString data = dir.filePath("data");
+    const QString fallback = dir.filePath("fallback");
+    std::unique_ptr<ProfileFile> file;
+    if (how.startsWith(QLatin1String("locked"))) {
+        writeAll(data, hex(kPlaying)); // level 3, best 95 s, id 1234: a record worth keeping
+        file = std::make_unique<LockedFile>(data, fallback, how == QLatin1String("locked"));
+    } else if (how == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir("data"));
+        file = std::make_unique<ProfileFile>(data, fallback);
+    } else if (how == QLatin1String("io-error")) {
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), data));
+        file = std::make_unique<ProfileFile>(data, fallback);
+    } else {
+        writeAll(data, hex(kPlaying));
+        QVERIFY(QFile::setPermissions(data, QFileDevice::WriteOwner));
+        if (QFile(data).open(QIODevice::ReadOnly)) QSKIP("this user reads files whatever their mode (root)");
+        file = std::make_unique<ProfileFile>(data, fallback);
+    }
+    const QStringList entriesBefore = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden);
+
+    TProfile p = file->load(online::firstStartProfile());
+    QCOMPARE(p, online::firstStartProfile());
+    QVERIFY(file->unreadable());
+    QVERIFY2(file->errorString().contains(QDir::toNativeSeparators(data)), qPrintable(file->errorString()));
+    QVERIFY2(file->errorString().contains(reason), qPrintable(file->errorString()));
+
+    QVERIFY(drawUidIfNeeded(p));
+    QVERIFY(!file->save(p));
+    p.Streak = 1;
+    QVERIFY(!file->save(p));
+    QVERIFY(file->errorString().contains(reason)); // still the reason the file was left alone
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden), entriesBefore);
+    if (how != QLatin1String("folder") && how != QLatin1String("io-error")) {
+        QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(readAll(data), hex(kPlaying));
+    }
+    QVERIFY(!QDir(fallback).exists());
 }
 
 void TestProfile::loaderFuzz() {
