@@ -1,5 +1,7 @@
 #include "app/TAboutBox.h"
 
+#include "app/BuildSettings.h"
+#include "app/Caption.h"
 #include "app/Controls.h"
 #include "app/Fonts.h"
 #include "board/ProgramIcon.h"
@@ -14,13 +16,6 @@
 #include <QUrl>
 
 #include <algorithm>
-
-#ifndef SORVIKA_GAME_SERVER
-#define SORVIKA_GAME_SERVER "127.0.0.1:8080"
-#endif
-#ifndef SORVIKA_CHAT_GROUP
-#define SORVIKA_CHAT_GROUP "000000000"
-#endif
 
 namespace {
 
@@ -95,7 +90,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     Label11->adjustSize();
     Label11->setCursor(Qt::PointingHandCursor);
     Label11->installEventFilter(this);
-    Label8 = addLabel(Panel1, "Label8", {181, 134}, QStringLiteral("QQ群："), kGreen);
+    Label8 = addLabel(Panel1, "Label8", {181, 134}, chatGroupLabel(), kGreen);
     Label7 = addLabel(Panel1, "Label7", {216, 134}, chatGroup(), kBlue);
 
     OKButton = new QPushButton(QStringLiteral("确定"), this);
@@ -108,11 +103,11 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 }
 
 QString TAboutBox::siteAddress() {
-    return QStringLiteral(SORVIKA_GAME_SERVER);
+    return QString::fromUtf8(settings::kGameServer);
 }
 
 QString TAboutBox::chatGroup() {
-    return QStringLiteral(SORVIKA_CHAT_GROUP);
+    return QString::fromUtf8(settings::kChatGroup);
 }
 
 void TAboutBox::Label11Click() {

@@ -1,5 +1,6 @@
 #include "app/TForm1.h"
 
+#include "app/BuildSettings.h"
 #include "app/Dialogs.h"
 #include "app/TAboutBox.h"
 #include "app/TWebBrowser.h"
@@ -15,10 +16,6 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFocusEvent>
-
-#ifndef SORVIKA_GAME_SERVER
-#define SORVIKA_GAME_SERVER "127.0.0.1:8080"
-#endif
 
 namespace {
 
@@ -42,7 +39,7 @@ TForm1::TForm1(Options options, QWidget* parent) : QWidget(parent), FOptions(std
 TForm1::~TForm1() = default;
 
 QString TForm1::gameServerHost() const {
-    return QStringLiteral(SORVIKA_GAME_SERVER);
+    return QString::fromUtf8(settings::kGameServer);
 }
 
 void TForm1::FormCreate() {

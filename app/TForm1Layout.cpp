@@ -1,4 +1,6 @@
 // The window's controls: their places, sizes, colours, fonts and wiring.
+#include "app/BuildSettings.h"
+#include "app/Caption.h"
 #include "app/Fonts.h"
 #include "app/TForm1.h"
 #include "app/TWebBrowser.h"
@@ -21,7 +23,7 @@ QPixmap toolImage(int index) {
 
 void TForm1::buildControls() {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Sorvika"));
+    setWindowTitle(windowCaption(QString::fromUtf8(settings::kChatGroup)));
     // Fixed single border: system menu and close box only, no minimise or maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

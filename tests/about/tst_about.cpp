@@ -1,3 +1,4 @@
+#include "app/BuildSettings.h"
 #include "app/Controls.h"
 #include "app/TAboutBox.h"
 #include "board/ProgramIcon.h"
@@ -122,9 +123,9 @@ void TestAbout::textsAndColours_data() {
                                << false;
     QTest::newRow("Comments") << QString("编程") + colon + "      Sorvika 开发组" << black << false;
     QTest::newRow("Label10") << QString("URL") + colon << green << false;
-    QTest::newRow("Label11") << QStringLiteral(SORVIKA_GAME_SERVER) << blue << true;
+    QTest::newRow("Label11") << QString::fromUtf8(settings::kGameServer) << blue << true;
     QTest::newRow("Label8") << QString("QQ群") + colon << green << false;
-    QTest::newRow("Label7") << QStringLiteral(SORVIKA_CHAT_GROUP) << blue << false;
+    QTest::newRow("Label7") << QString::fromUtf8(settings::kChatGroup) << blue << false;
 }
 
 void TestAbout::textsAndColours() {
@@ -233,7 +234,8 @@ void TestAbout::linkOpensSiteAndBoxStays() {
         QTest::mouseClick(box->OKButton, Qt::LeftButton);
     });
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    QCOMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("http://" SORVIKA_GAME_SERVER "/"))});
+    QCOMPARE(browser.opened,
+             QList<QUrl>{QUrl(QStringLiteral("http://") + QString::fromUtf8(settings::kGameServer) + u'/')});
     QVERIFY(stayedOpen);
     QCOMPARE(result, 1);
 }

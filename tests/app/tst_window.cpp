@@ -1,5 +1,7 @@
 // The main window as built: every control at its place, the start-up state, the profile boxes.
 #include "ScriptedDialogs.h"
+#include "app/BuildSettings.h"
+#include "app/Caption.h"
 #include "app/TForm1.h"
 #include "app/TWebBrowser.h"
 #include "game/ProfileCodec.h"
@@ -123,7 +125,7 @@ private slots:
         QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         QVERIFY(flags & Qt::WindowCloseButtonHint);
-        QCOMPARE(f.windowTitle(), QStringLiteral("Sorvika"));
+        QCOMPARE(f.windowTitle(), windowCaption(QString::fromUtf8(settings::kChatGroup)));
 
         QVERIFY(!f.Timer1->isActive());
         QVERIFY(!f.Timer2->isActive());
@@ -152,6 +154,26 @@ private slots:
         QVERIFY(!f.pickerOpen());
         QVERIFY(w.dialogs.shown.isEmpty());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.edMyname));
+    }
+
+    // The chat group goes into the caption only when the build names a real one.
+    void caption_data() {
+        QTest::addColumn<QString>("chatGroup");
+        QTest::addColumn<QString>("caption");
+        const QString plain = QStringLiteral("Sorvika");
+        QTest::newRow("the default row of zeros") << QStringLiteral("000000000") << plain;
+        QTest::newRow("empty") << QString() << plain;
+        QTest::newRow("a single zero") << QStringLiteral("0") << plain;
+        QTest::newRow("not a number") << QStringLiteral("12345abc") << plain;
+        QTest::newRow("blanks") << QStringLiteral("  ") << plain;
+        QTest::newRow("a real group")
+            << QStringLiteral("123456789") << QStringLiteral("Sorvika  QQ群：123456789");
+        QTest::newRow("a leading zero") << QStringLiteral("0123") << QStringLiteral("Sorvika  QQ群：0123");
+    }
+    void caption() {
+        QFETCH(QString, chatGroup);
+        QFETCH(QString, caption);
+        QCOMPARE(windowCaption(chatGroup), caption);
     }
 
     void statusPanelsAndToolbarHints() {
