@@ -5,13 +5,19 @@
 class QDialog;
 class QWidget;
 
+// Where a notice stands when it opens.
+enum class BoxPlacement {
+    OverWindow,   // centred over its parent window, as a toolkit box opens by default
+    ScreenCentre, // centred on the screen of its parent, wherever the window is
+};
+
 // Every modal box the window shows goes through here, so that a test can answer them and read
 // what was shown. The real boxes run modally; timers keep ticking under them.
 class IDialogs {
 public:
     virtual ~IDialogs() = default;
     // A plain notice: the text, one OK button, no icon, the application's title as caption.
-    virtual void information(QWidget* parent, const QString& text) = 0;
+    virtual void information(QWidget* parent, const QString& text, BoxPlacement placement) = 0;
     // The abandon question (caption "中止", OK and Cancel); true only for OK.
     virtual bool confirmAbandon(QWidget* parent) = 0;
     virtual void error(QWidget* parent, const QString& text) = 0;
@@ -20,7 +26,7 @@ public:
 
 class QtDialogs final : public IDialogs {
 public:
-    void information(QWidget* parent, const QString& text) override;
+    void information(QWidget* parent, const QString& text, BoxPlacement placement) override;
     bool confirmAbandon(QWidget* parent) override;
     void error(QWidget* parent, const QString& text) override;
     int showModal(QDialog* dialog) override;

@@ -119,7 +119,7 @@ void TForm1::edMynameExit() {
 }
 
 void TForm1::information(const QString& text) {
-    FDialogs->information(this, text);
+    FDialogs->information(this, text, BoxPlacement::OverWindow);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -155,10 +155,13 @@ void TForm1::BtnAuto2Click() {
 }
 
 void TForm1::ApplyHint(const THint& hint) {
-    information(QStringLiteral("在(%1,%2)的九宫区, %3可以确定!")
-                    .arg(QChar(u'A' + hint.Col))
-                    .arg(hint.Row + 1)
-                    .arg(hint.Digit));
+    // Centred on the screen; the digit goes in only once the player has closed the box.
+    FDialogs->information(this,
+                          QStringLiteral("在(%1,%2)的九宫区, %3可以确定!")
+                              .arg(QChar(u'A' + hint.Col))
+                              .arg(hint.Row + 1)
+                              .arg(hint.Digit),
+                          BoxPlacement::ScreenCentre);
     FGrid->PlaceDigit(hint.Col, hint.Row, hint.Digit);
     RefreshBoard();
     Timer2->start();

@@ -8,16 +8,19 @@
 #include <deque>
 #include <functional>
 
-// Answers every box at once and records what was shown, in order: "info:<text>",
-// "abandon:<OK|Cancel>", "error:<text>", "modal:<objectName>".
+// Answers every box at once and records what was shown, in order: "info:<text>" for a notice over
+// the window, "info@screen:<text>" for one centred on the screen, "abandon:<OK|Cancel>",
+// "error:<text>", "modal:<objectName>".
 class ScriptedDialogs final : public IDialogs {
 public:
     QStringList shown;
     std::deque<bool> abandonAnswers;     // empty: OK
     std::function<void()> onInformation; // runs while the notice is "open"
 
-    void information(QWidget*, const QString& text) override {
-        shown << QStringLiteral("info:") + text;
+    void information(QWidget*, const QString& text, BoxPlacement placement) override {
+        shown << (placement == BoxPlacement::ScreenCentre ? QStringLiteral("info@screen:")
+                                                          : QStringLiteral("info:")) +
+                     text;
         if (onInformation) onInformation();
     }
     bool confirmAbandon(QWidget*) override {

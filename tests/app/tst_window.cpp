@@ -8,10 +8,13 @@
 #include "online/CheckValues.h"
 
 #include <QFile>
+#include <QMessageBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -303,6 +306,43 @@ private slots:
         QVERIFY(f.profile().UID >= 0); // kept in memory
         f.btnStartClick();
         QVERIFY(f.Timer1->isActive());
+    }
+
+    // The real notice: over its window, or, for the hint, in the middle of the screen.
+    void noticePlacement_data() {
+        QTest::addColumn<bool>("screenCentre");
+        QTest::newRow("over the window") << false;
+        QTest::newRow("centred on the screen") << true;
+    }
+    void noticePlacement() {
+        QFETCH(bool, screenCentre);
+        QWidget window;
+        window.setGeometry(20, 30, 300, 200); // well away from the screen's middle
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QRect seen;
+        QTimer::singleShot(0, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    seen = box->frameGeometry();
+                    box->accept();
+                }
+        });
+        QtDialogs().information(&window, QStringLiteral("在(A,1)的九宫区, 5可以确定!"),
+                                screenCentre ? BoxPlacement::ScreenCentre : BoxPlacement::OverWindow);
+        QVERIFY(!seen.isNull());
+        if (!screenCentre) {
+            // Where over the window is the toolkit's choice (a third of the way down on X11).
+            QVERIFY(window.frameGeometry().contains(seen.center()));
+            return;
+        }
+        const QPoint want = window.screen()->availableGeometry().center();
+        QVERIFY2((seen.center() - want).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("box centre (%1,%2), wanted (%3,%4)")
+                                .arg(seen.center().x())
+                                .arg(seen.center().y())
+                                .arg(want.x())
+                                .arg(want.y())));
     }
 
     // The upload is tested against the stored profile in a fixed order; each refusal sends nothing

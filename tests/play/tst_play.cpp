@@ -93,7 +93,9 @@ void compareGrids(const TSD& actual, const TSD& expected) {
 // Passes every box on to the scripted answers and runs onError while an error box is "open".
 struct ErrorWatch final : IDialogs {
     explicit ErrorWatch(ScriptedDialogs& inner) : inner(inner) {}
-    void information(QWidget* p, const QString& text) override { inner.information(p, text); }
+    void information(QWidget* p, const QString& text, BoxPlacement where) override {
+        inner.information(p, text, where);
+    }
     bool confirmAbandon(QWidget* p) override { return inner.confirmAbandon(p); }
     void error(QWidget* p, const QString& text) override {
         inner.error(p, text);
@@ -596,7 +598,7 @@ private slots:
         w.dialogs.onInformation = [&] { cornerWhileShown << f.grid().Cells[0][0].Value; };
         QTest::mouseClick(f.BtnAuto2, Qt::LeftButton);
         QCOMPARE(w.dialogs.take(),
-                 (QStringList{QStringLiteral("info:在(A,1)的九宫区, 5可以确定!"), kCongrats}));
+                 (QStringList{QStringLiteral("info@screen:在(A,1)的九宫区, 5可以确定!"), kCongrats}));
         QCOMPARE(cornerWhileShown, (QList<int>{0, 5})); // placed only once the message was closed
         QCOMPARE(f.grid().valuesLine(), patternSolution());
         QVERIFY(!f.Timer1->isActive()); // the hint filled the last cell: the game is over
@@ -631,7 +633,7 @@ private slots:
                 if (c != 2 || r != 2) rightClick(f, QPoint(40 + 50 * c + 5, 40 + 50 * r + 5));
         f.Timer2Timer();
         QTest::mouseClick(f.BtnAuto2, Qt::LeftButton);
-        QCOMPARE(w.dialogs.take(), QStringList{QStringLiteral("info:在(C,3)的九宫区, 1可以确定!")});
+        QCOMPARE(w.dialogs.take(), QStringList{QStringLiteral("info@screen:在(C,3)的九宫区, 1可以确定!")});
         QCOMPARE(f.grid().Cells[2][2].Value, 1);
     }
 
@@ -679,7 +681,7 @@ private slots:
         f.LoadPuzzle(QString::fromStdString(oneHole()));
         QVERIFY(!f.Timer2->isActive());
         QTest::mouseClick(f.BtnAuto2, Qt::LeftButton);
-        QCOMPARE(w.dialogs.take().first(), QStringLiteral("info:在(A,1)的九宫区, 5可以确定!"));
+        QCOMPARE(w.dialogs.take().first(), QStringLiteral("info@screen:在(A,1)的九宫区, 5可以确定!"));
         QVERIFY(f.Timer2->isActive());
     }
 };
