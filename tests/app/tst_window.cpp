@@ -7,7 +7,9 @@
 #include "game/ProfileCodec.h"
 #include "online/CheckValues.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSignalSpy>
@@ -306,6 +308,44 @@ private slots:
         QVERIFY(f.profile().UID >= 0); // kept in memory
         f.btnStartClick();
         QVERIFY(f.Timer1->isActive());
+    }
+
+    // A data file that is there but cannot be read (here a folder of that name) is left alone: the
+    // box names the file and why, and the run plays from first-start values that are never saved.
+    void unreadableProfileIsLeftAlone() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("data")));
+        const QString data = dir.filePath(QStringLiteral("data"));
+        ScriptedDialogs dialogs;
+        TForm1::Options o;
+        o.profilePath = data;
+        o.profileFallbackDir = dir.filePath(QStringLiteral("fallback"));
+        o.dialogs = &dialogs;
+        TForm1 f(o);
+        const QStringList shown = dialogs.take();
+        QCOMPARE(shown.size(), 1);
+        const QString box = shown.first();
+        QVERIFY2(box.startsWith(QStringLiteral("error:无法读取玩家数据文件")), qPrintable(box));
+        QVERIFY2(box.contains(QDir::toNativeSeparators(data)), qPrintable(box));
+        QVERIFY2(box.contains(QStringLiteral("directory")), qPrintable(box)); // the reason
+        QVERIFY2(box.contains(QStringLiteral("进度不会保存")), qPrintable(box));
+        TProfile expected = online::firstStartProfile();
+        expected.UID = f.profile().UID;
+        QCOMPARE(f.profile(), expected);
+        QVERIFY(expected.UID >= 0 && expected.UID <= 9999);
+        QCOMPARE(f.edLevel->text(), QStringLiteral("新手上路"));
+
+        // Later changes stay in memory: no write, and no further box about it.
+        f.edMyname->setText(QStringLiteral("abcdef"));
+        f.edMynameExit();
+        f.btnStartClick();
+        f.btnStartClick(); // abandoning saves the streak
+        QCOMPARE(dialogs.take(), QStringList{QStringLiteral("abandon:OK")});
+        QCOMPARE(game::profileNameText(f.profile()), QStringLiteral("abcdef"));
+        QVERIFY(QFileInfo(data).isDir());
+        QVERIFY(QDir(data).isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("data")});
     }
 
     // The real notice: over its window, or, for the hint, in the middle of the screen.
