@@ -25,7 +25,9 @@ QString fromUtf8(std::string_view s) {
 
 } // namespace
 
-TForm1::TForm1(Options options, QWidget* parent) : QWidget(parent), FOptions(std::move(options)) {
+TForm1::TForm1(Options options, QWidget* parent)
+    : QWidget(parent), FOptions(std::move(options)),
+      FPlay(FProfile, {[this] { SaveProfile(); }, online::signBestTime}) {
     if (FOptions.dialogs) {
         FDialogs = FOptions.dialogs;
     } else {
@@ -46,30 +48,12 @@ void TForm1::FormCreate() {
     LoadProfile();
     ShowLevel();
 
-    FGivenColor = QColor(128, 128, 128);
-    FEntryColor = QColor(0, 0, 0);
-    FConflictColor = QColor(255, 0, 0);
-
-    FGrid = std::make_unique<TSD>();
-    FGrid->Reset();
-
-    FBoardLeft = board::kBoardLeft;
-    FBoardTop = board::kBoardTop;
-    FCellSize = board::kCellSize;
-    FPenWidth = 2;
-    FDigitHeight = board::kDigitHeight;
-    FDigitDX = board::kDigitDX;
-    FDigitDY = board::kDigitDY;
-
+    // The grid was made and reset with the session. Digits are grey, black and red, candidates blue
+    // (board::Palette); only the labels take the desktop's text colour.
     board::Palette colours;
-    colours.given = FGivenColor;
-    colours.entry = FEntryColor;
-    colours.conflict = FConflictColor;
     colours.windowText = palette().color(QPalette::WindowText);
     FPainter = std::make_unique<board::BoardPainter>(Image3->surface(), Image4->surface(), colours);
 
-    FPickerBackup = QImage(120, 120, QImage::Format_RGB32);
-    FPickerBackup.fill(Qt::white);
     DrawBoard();
     WriteHelpPage();
     edMyname->setFocus();
@@ -150,10 +134,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::FormClose() {
-    if (!Timer1->isActive()) return true;
+    if (!FPlay.running()) return true;
     if (!FDialogs->confirmAbandon(this)) return false;
-    FProfile.Streak = 0;
-    SaveProfile();
+    FPlay.abandon();
+    Timer1->stop();
     return true;
 }
 
@@ -164,7 +148,7 @@ void TForm1::WriteHelpPage() {
 void TForm1::BtnInternetClick() {
     switch (online::checkUpload(FProfile)) {
     case online::UploadRefusal::NameTooShort:
-        information(QStringLiteral("昵称长度必须大于4!"));
+        information(QStringLiteral("昵称长度必须大于%1!").arg(game::kNicknameMinBytes - 1));
         return;
     case online::UploadRefusal::FirstCheck:
         StatusBar1->setPanelText(4, QStringLiteral("-上传数据失败"));

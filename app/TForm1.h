@@ -2,11 +2,11 @@
 
 #include "app/Controls.h"
 #include "board/BoardPainter.h"
+#include "game/Play.h"
 #include "game/TProfile.h"
 #include "model/TSD.h"
 
 #include <QCheckBox>
-#include <QDateTime>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -23,8 +23,9 @@ namespace game {
 class ProfileFile;
 }
 
-// The main window. Its handlers read the event, call into model/, game/, board/ and online/, and
-// show the outcome; the rules themselves live in those folders.
+// The main window: wiring. Its handlers turn an event into a command of the play session
+// (game::Play) or of online/, and show what came back: boxes through IDialogs, texts, and a
+// repaint of the board from the session's state. The rules themselves live in those folders.
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -74,12 +75,12 @@ public:
     QToolButton* BtnHelp = nullptr;
 
     // Read-only views for tests and tools.
-    const TSD& grid() const { return *FGrid; }
-    TSD& grid() { return *FGrid; }
+    const game::Play& play() const { return FPlay; }
+    const TSD& grid() const { return FPlay.grid(); }
     const TProfile& profile() const { return FProfile; }
-    bool pickerOpen() const { return FPickerOpen; }
-    QPoint pickerCorner() const { return {FPickerLeft, FPickerTop}; }
-    int32_t elapsed() const { return FElapsed; }
+    bool pickerOpen() const { return FPlay.picker().open; }
+    QPoint pickerCorner() const { return {FPlay.picker().left, FPlay.picker().top}; }
+    int32_t elapsed() const { return FPlay.elapsed(); }
     QString gameServerHost() const;
 
 public slots:
@@ -115,11 +116,13 @@ private:
     void SaveProfile();
     void ShowLevel();
     void ShowMinTime();
+    void ShowClock();
     // Painting is board::BoardPainter's (DrawDigit, DrawCandidates, DrawStreakMarks, ...);
     // the window only hands it the surfaces.
     void DrawBoard();
-    void ClosePicker();
-    void SolveTest(int32_t conflicts);
+    // After a command: the repaint it calls for, then, when the grid changed, the solve test.
+    void ShowChange(game::Change change);
+    void SolveTest();
     void ApplyHint(const THint& hint);
     void WriteHelpPage();
     void information(const QString& text);
@@ -131,14 +134,7 @@ private:
     std::unique_ptr<board::BoardPainter> FPainter;
     QDialog* AboutBox = nullptr; // the one TAboutBox, made by the program entry
 
-    int32_t FBoardLeft = 0, FBoardTop = 0, FCellSize = 0, FPenWidth = 0, FDigitHeight = 0, FDigitDX = 0,
-            FDigitDY = 0;
-    QImage FPickerBackup;
-    bool FPickerOpen = false;
-    int32_t FPickerLeft = 0, FPickerTop = 0, FPickerCol = 0, FPickerRow = 0;
-    QColor FGivenColor, FEntryColor, FConflictColor;
-    int32_t FElapsed = 0;
-    QDateTime FStartTime;
-    std::unique_ptr<TSD> FGrid;
     TProfile FProfile;
+    // The game in progress (grid, clock, picker, hint delay); it saves FProfile through SaveProfile.
+    game::Play FPlay;
 };

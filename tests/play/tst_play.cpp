@@ -2,12 +2,12 @@
 // streak, best time and level-up, the abandon question, and the hint button.
 #include "PlayKit.h"
 
+#include "game/GameRules.h"
 #include "game/PuzzleLoader.h"
 #include "online/CheckValues.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QRegularExpression>
 
 using namespace play;
 
@@ -143,7 +143,8 @@ private slots:
 
             QCOMPARE(f.grid().valuesLine(), solution);
             QVERIFY(!f.Timer1->isActive());
-            QCOMPARE(f.grid().FindConflicts(), 0);
+            TSD solved = f.grid();
+            QCOMPARE(solved.FindConflicts(), 0);
             const TProfile p = w.saved();
             QCOMPARE(p, f.profile());
             if (game < 2) {
@@ -239,7 +240,7 @@ private slots:
         }
     }
 
-    // Panel 1 counts ticks, the label shows the wall clock; a new game keeps both until its first tick.
+    // Panel 1 and the label show the one count of ticks; a new game keeps both until its first tick.
     void clockPanels() {
         Window w;
         TForm1& f = *w;
@@ -253,8 +254,7 @@ private slots:
             QCOMPARE(f.elapsed(), t);
         }
         const QString clock = f.lblTime->text();
-        QVERIFY2(QRegularExpression(QStringLiteral("^00:0\\d:\\d\\d$")).match(clock).hasMatch(),
-                 qPrintable(clock));
+        QCOMPARE(clock, QStringLiteral("00:00:03"));
         solveByMouse(f, solutionOf(game::bankLine(shownId(f))));
         w.dialogs.take();
         f.btnStart->click(); // idle: no question, streak kept
@@ -265,6 +265,27 @@ private slots:
         QCOMPARE(f.elapsed(), 0);
         f.Timer1Timer();
         QCOMPARE(f.StatusBar1->panelText(1), QStringLiteral("1"));
+        QCOMPARE(f.lblTime->text(), QStringLiteral("00:00:01"));
+    }
+
+    // The count and the label agree at every tick, however early the ticks come: here they come
+    // with no time passing at all, the earliest a timer can fire. The timer is a precise one.
+    void clockLabelAgreesWithTheCountAtEveryTick() {
+        Window w;
+        TForm1& f = *w;
+        QCOMPARE(f.Timer1->timerType(), Qt::PreciseTimer);
+        f.btnStart->click();
+        for (int t = 1; t <= 91; ++t) {
+            f.Timer1Timer();
+            const QString pair = f.StatusBar1->panelText(1) + QLatin1Char(' ') + f.lblTime->text();
+            QCOMPARE(pair, QStringLiteral("%1 %2").arg(t).arg(game::clockText(t)));
+        }
+        QCOMPARE(f.lblTime->text(), QStringLiteral("00:01:31"));
+        // The best time is that count as well.
+        solveByMouse(f, solutionOf(game::bankLine(shownId(f))));
+        QCOMPARE(w.saved().MinTime, 91);
+        QCOMPARE(f.edMinTime->text(), QStringLiteral("91秒"));
+        QCOMPARE(f.lblTime->text(), QStringLiteral("00:01:31"));
     }
 
     void abandonCancelKeepsTheGame() {
