@@ -1,6 +1,6 @@
 #include "game/Nickname.h"
 
-#include <QStringEncoder>
+#include "game/Gbk.h"
 
 namespace game {
 
@@ -22,12 +22,11 @@ NicknameCheck checkNickname(const QString& boxText) {
     if (first == last) return {NicknameVerdict::Empty, {}};
 
     // The stored name is GBK bytes; a character GBK lacks would come back as something else.
-    QStringEncoder toGbk("GBK");
-    QByteArray gbk = toGbk(QStringView(boxText).sliced(first, last - first));
-    if (toGbk.hasError()) return {NicknameVerdict::Unencodable, {}};
-    if (gbk.size() < kNicknameMinBytes || gbk.size() > kNicknameMaxBytes)
+    std::optional<QByteArray> gbk = toGbk(QStringView(boxText).sliced(first, last - first));
+    if (!gbk) return {NicknameVerdict::Unencodable, {}};
+    if (gbk->size() < kNicknameMinBytes || gbk->size() > kNicknameMaxBytes)
         return {NicknameVerdict::BadLength, {}};
-    return {NicknameVerdict::Accepted, gbk};
+    return {NicknameVerdict::Accepted, *gbk};
 }
 
 } // namespace game

@@ -1,9 +1,8 @@
 #include "game/ProfileCodec.h"
 
+#include "game/Gbk.h"
 #include "game/Levels.h"
 #include "game/Random.h"
-
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
@@ -80,8 +79,7 @@ void setProfileName(TProfile& p, const QByteArray& gbk) {
 }
 
 QString profileNameText(const TProfile& p) {
-    QStringDecoder toText("GBK");
-    return toText(profileNameBytes(p));
+    return fromGbkForDisplay(profileNameBytes(p));
 }
 
 QString rankBoxText(const TProfile& p) {

@@ -1,12 +1,11 @@
 #include "server/UploadRequest.h"
 
+#include "game/Gbk.h"
 #include "game/Levels.h"
 #include "game/Nickname.h"
 #include "online/CheckValues.h"
 
 #include <QList>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <array>
 #include <limits>
@@ -37,19 +36,13 @@ std::variant<QString, FieldError> decodeNickname(const QByteArray& bytes) {
         return FieldError{
             kFieldNames[Nam],
             QString::fromUtf8("昵称长度必须是%1到%2个字节").arg(kMinNameBytes).arg(kMaxNameBytes)};
-    QStringDecoder gbk("GBK");
-    QString name = gbk.decode(bytes);
-    // The converter neither flags a lead byte cut off at the end (it drops it) nor bytes outside the
-    // code page (it maps them into the private use area), so the name must also encode back unchanged
-    // and hold no private use or replacement characters.
-    QStringEncoder back("GBK");
-    const QByteArray again = back.encode(name);
-    if (!gbk.isValid() || gbk.hasError() || back.hasError() || again != bytes)
-        return error(Nam, "昵称不是有效的GBK文字");
+    const std::optional<QString> decoded = game::fromGbk(bytes);
+    if (!decoded) return error(Nam, "昵称不是有效的GBK文字");
+    const QString& name = *decoded;
+    // Bytes outside the code page's characters proper decode into the private use area: no one could
+    // read such a name on the board.
     for (QChar c : name) {
-        if (c.category() == QChar::Other_PrivateUse || c == QChar::ReplacementCharacter ||
-            c.category() == QChar::Other_Surrogate)
-            return error(Nam, "昵称不是有效的GBK文字");
+        if (c.category() == QChar::Other_PrivateUse) return error(Nam, "昵称不是有效的GBK文字");
     }
     for (QChar c : name) {
         // Control and formatting characters would let a name hide or reorder its neighbours on the board.

@@ -1,3 +1,4 @@
+#include "game/Gbk.h"
 #include "game/Nickname.h"
 #include "game/ProfileCodec.h"
 #include "game/ProfileFile.h"
@@ -101,6 +102,10 @@ private slots:
     void boxTexts();
     void nickname_data();
     void nickname();
+    void gbkFromText_data();
+    void gbkFromText();
+    void gbkToText_data();
+    void gbkToText();
     void probeTellsWritableFolders();
     void unwritableFolderMovesTheProfileToTheFallback();
     void fallbackStartsFromTheFileBesideTheExecutable();
@@ -375,6 +380,52 @@ void TestProfile::nickname() {
     const NicknameCheck c = checkNickname(box);
     QCOMPARE(c.verdict, verdict);
     QCOMPARE(c.gbk, gbk);
+}
+
+// The same table must hold on every system: these are the bytes the profile stores and the upload sends.
+void TestProfile::gbkFromText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("gbk"); // empty: refused
+    QTest::newRow("Latin") << "Sorvika 1~" << QByteArray("Sorvika 1~");
+    QTest::newRow("Chinese") << "数独高手" << hex("cafdb6c0b8dfcad6");
+    QTest::newRow("full-width and punctuation") << "ＡＢ，。—·" << hex("a3c1a3c2a3aca1a3a1aaa1a4");
+    QTest::newRow("GBK beyond GB2312") << "镕堃" << hex("e946 88d2");
+    QTest::newRow("euro sign, one byte") << "€" << hex("80");
+    QTest::newRow("emoji") << "ab\U0001F600" << QByteArray();
+    QTest::newRow("lone surrogate") << QString(QChar(0xd800)) << QByteArray();
+    // Would only go in as the look-alike ・ -> A1A4 by best fit, and come back as ·.
+    QTest::newRow("katakana middle dot") << "\u30FB" << QByteArray();
+    QTest::newRow("no-break space") << "a\u00A0b" << QByteArray();
+    QTest::newRow("replacement character") << "\uFFFD" << QByteArray();
+}
+
+void TestProfile::gbkFromText() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, gbk);
+    const std::optional<QByteArray> bytes = toGbk(text);
+    QCOMPARE(bytes.value_or("refused"), gbk.isEmpty() ? QByteArray("refused") : gbk);
+    if (bytes) QCOMPARE(fromGbk(*bytes).value_or("refused"), text);
+}
+
+void TestProfile::gbkToText_data() {
+    QTest::addColumn<QByteArray>("gbk");
+    QTest::addColumn<bool>("whole"); // made of whole GBK characters only
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Chinese and Latin") << hex("cafdb6c0 616263") << true << "数独abc";
+    QTest::newRow("empty") << QByteArray() << true << "";
+    QTest::newRow("lead byte cut off") << hex("cafdb6") << false << "数\uFFFD";
+    QTest::newRow("lead byte before a blank") << hex("cafd ca 20 b6c0") << false << "数\uFFFD 独";
+    QTest::newRow("trail byte out of range") << hex("cafd 81 7f") << false << "数\uFFFD\x7f";
+}
+
+void TestProfile::gbkToText() {
+    QFETCH(QByteArray, gbk);
+    QFETCH(bool, whole);
+    QFETCH(QString, shown);
+    const std::optional<QString> text = fromGbk(gbk);
+    QCOMPARE(text.has_value(), whole);
+    if (text) QCOMPARE(*text, shown);
+    QCOMPARE(fromGbkForDisplay(gbk), shown);
 }
 
 void TestProfile::probeTellsWritableFolders() {

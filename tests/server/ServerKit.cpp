@@ -1,13 +1,12 @@
 #include "ServerKit.h"
 
+#include "game/Gbk.h"
 #include "online/CheckValues.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTcpSocket>
 #include <QUrl>
 #include <QVariant>
@@ -124,8 +123,9 @@ QByteArray encodeName(const QByteArray& gbkBytes) {
 }
 
 QByteArray gbk(const QString& text) {
-    QStringEncoder enc("GBK");
-    return enc.encode(text);
+    const std::optional<QByteArray> bytes = game::toGbk(text);
+    if (!bytes) qFatal("a test name has no GBK form: %s", qUtf8Printable(text));
+    return *bytes;
 }
 
 QByteArray uploadTarget(const QByteArray& gbkName, int uid, int level, int minTime) {
