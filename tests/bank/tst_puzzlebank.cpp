@@ -233,6 +233,15 @@ void TestPuzzleBank::generatorReproducesTheBank() {
     QVERIFY(committed.open(QIODevice::ReadOnly));
     const QByteArray expected = committed.readAll();
 
+    // The game carries exactly the committed file.
+    QByteArray compiled;
+    for (int i = 0; i < game::kBankSize; ++i)
+        compiled += QByteArray(game::bankLine(i).data(), 81) + '\n';
+    QCOMPARE(compiled, expected);
+
+#ifndef BANKGEN_PATH
+    QSKIP("the bank generator runs on the build machine only; this build leaves it out");
+#else
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString out = dir.filePath(QStringLiteral("puzzles.txt"));
@@ -244,12 +253,7 @@ void TestPuzzleBank::generatorReproducesTheBank() {
     QFile generated(out);
     QVERIFY(generated.open(QIODevice::ReadOnly));
     QCOMPARE(generated.readAll(), expected);
-
-    // And the game carries exactly that file.
-    QByteArray compiled;
-    for (int i = 0; i < game::kBankSize; ++i)
-        compiled += QByteArray(game::bankLine(i).data(), 81) + '\n';
-    QCOMPARE(compiled, expected);
+#endif
 }
 
 QTEST_APPLESS_MAIN(TestPuzzleBank)

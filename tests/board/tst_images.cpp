@@ -131,6 +131,9 @@ private slots:
     }
 
     void generatorReproducesThem() {
+#ifndef SORVIKA_IMAGEGEN
+        QSKIP("the picture generator runs on the build machine only; this build leaves it out");
+#else
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QProcess gen;
@@ -148,6 +151,7 @@ private slots:
             QVERIFY2(!fresh.isNull(), qPrintable(name));
             QVERIFY2(committed == fresh, qPrintable(name));
         }
+#endif
     }
 };
 
