@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Makes the portable Windows x64 build on Debian 12: installs what is missing with apt, builds Qt's
+# qtbase for Windows from Debian's own qt6-base source once (cached outside the work tree), then
+# cross-compiles the game into build-windows/ and packs build-windows/sorvika-windows-x64.zip.
+#
+#   tools/windows/build.sh            everything above
+#   tools/windows/build.sh --qt-only  only the cached Windows Qt
+#   tools/windows/build.sh --no-zip   Qt and the configured build tree, without building the game
+#
+# SORVIKA_CACHE (default ~/.cache/sorvika) holds the Qt source and the built Qt; SORVIKA_JOBS sets the
+# build's parallelism (default: the number of cores). Uses sudo for apt when not run as root.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+here="$root/tools/windows"
+cache=${SORVIKA_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/sorvika}
+jobs=${SORVIKA_JOBS:-$(nproc)}
+qt_version=6.4.2
+qt_prefix="$cache/qt$qt_version-mingw64"
+build="$root/build-windows"
+host_cmake_dir=/usr/lib/x86_64-linux-gnu/cmake
+mode=${1:-all}
+
+say() { printf '[windows %s] %s\n' "$(date +%T)" "$*" >&2; }
+
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+
+install_missing() {
+    local missing=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    if ((${#missing[@]})); then
+        say "installing: ${missing[*]}"
+        "${sudo[@]}" apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    fi
+}
+
+# Debian's Qt 6.4.2 serves as the host Qt: its moc, rcc and uic run during both builds.
+install_missing cmake ninja-build dpkg-dev zip binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix \
+    qt6-base-dev qt6-base-dev-tools
+
+# Everything that changes the built Qt; a cached Qt built with other options is rebuilt.
+qt_options=(
+    -xplatform win32-g++ -device-option CROSS_COMPILE=x86_64-w64-mingw32-
+    -qt-host-path /usr -prefix "$qt_prefix"
+    -release -shared -nomake tests -nomake examples
+    -no-icu -no-opengl -no-dbus -no-openssl -no-zstd
+    -qt-zlib -qt-libpng -qt-freetype -qt-harfbuzz -qt-pcre
+    # The game draws PNGs only and speaks plain HTTP to its own server.
+    -no-libjpeg -no-gif -no-ico -no-feature-schannel -no-feature-networklistmanager
+    -no-feature-sql -no-feature-concurrent -no-feature-xml -no-feature-printsupport
+    -no-feature-direct2d -no-feature-vulkan
+    # Debian's source leaves out the tablet header the Windows platform plugin would include.
+    -no-feature-tabletevent
+)
+qt_cmake_options=(
+    -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64-x86_64.cmake"
+    -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir"
+    -G Ninja
+)
+qt_stamp="$qt_prefix/sorvika-qt-options.txt"
+qt_wanted=$(printf '%s\n' "qtbase $qt_version" "${qt_options[@]}" "$(cat "$here/mingw-w64-x86_64.cmake")")
+
+qt_source() {
+    local src="$cache/src/qt6-base-$qt_version"
+    if [[ ! -x "$src/configure" ]]; then
+        mkdir -p "$cache/src"
+        if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+            local codename
+            codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+            say "adding a deb-src line for $codename"
+            printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
+                "Suites: $codename $codename-updates" "Components: main" \
+                "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+                "${sudo[@]}" tee /etc/apt/sources.list.d/sorvika-deb-src.sources >/dev/null
+            "${sudo[@]}" apt-get update -qq
+        fi
+        (cd "$cache/src" && apt-get source --download-only -qq "qt6-base=$qt_version*" >/dev/null)
+        rm -rf "$src"
+        (cd "$cache/src" && dpkg-source -x qt6-base_"$qt_version"*.dsc "qt6-base-$qt_version" >/dev/null)
+    fi
+    echo "$src"
+}
+
+build_qt() {
+    if [[ -f "$qt_stamp" && "$(cat "$qt_stamp")" == "$qt_wanted" ]]; then
+        say "Windows Qt $qt_version: cached in $qt_prefix"
+        return
+    fi
+    local src qt_build start
+    src=$(qt_source)
+    qt_build="$cache/qt$qt_version-mingw64-build"
+    start=$(date +%s)
+    say "building Windows Qt $qt_version into $qt_prefix (log: $qt_build.log); this takes a while"
+    rm -rf "$qt_prefix" "$qt_build"
+    mkdir -p "$qt_build"
+    {
+        cd "$qt_build"
+        "$src/configure" "${qt_options[@]}" -- "${qt_cmake_options[@]}"
+        cmake --build . --parallel "$jobs"
+        cmake --install .
+    } >"$qt_build.log" 2>&1 || {
+        tail -n 40 "$qt_build.log"
+        say "the Qt build failed; the whole log is $qt_build.log"
+        exit 1
+    }
+    printf '%s\n' "$qt_wanted" >"$qt_stamp"
+    rm -rf "$qt_build"
+    say "Windows Qt built in $(($(date +%s) - start)) s"
+}
+
+build_qt
+[[ "$mode" == --qt-only ]] && exit 0
