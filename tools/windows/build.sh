@@ -5,37 +5,14 @@
 #
 #   tools/windows/build.sh            everything above
 #   tools/windows/build.sh --qt-only  only the cached Windows Qt
-#   tools/windows/build.sh --no-zip   Qt and the configured build tree, without building the game
+#   tools/windows/build.sh --configure-only  Qt and the configured build tree (for tools/windows/test.sh)
 #
 # SORVIKA_CACHE (default ~/.cache/sorvika) holds the Qt source and the built Qt; SORVIKA_JOBS sets the
 # build's parallelism (default: the number of cores). Uses sudo for apt when not run as root.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-here="$root/tools/windows"
-cache=${SORVIKA_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/sorvika}
-jobs=${SORVIKA_JOBS:-$(nproc)}
-qt_version=6.4.2
-qt_prefix="$cache/qt$qt_version-mingw64"
-build="$root/build-windows"
+source "$(dirname "$0")/common.sh"
 host_cmake_dir=/usr/lib/x86_64-linux-gnu/cmake
 mode=${1:-all}
-
-say() { printf '[windows %s] %s\n' "$(date +%T)" "$*" >&2; }
-
-sudo=()
-[[ $(id -u) -eq 0 ]] || sudo=(sudo)
-
-install_missing() {
-    local missing=() p
-    for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-    done
-    if ((${#missing[@]})); then
-        say "installing: ${missing[*]}"
-        "${sudo[@]}" apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-    fi
-}
 
 # Debian's Qt 6.4.2 serves as the host Qt: its moc, rcc and uic run during both builds.
 install_missing cmake ninja-build dpkg-dev zip binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix \
@@ -61,7 +38,7 @@ qt_cmake_options=(
     -G Ninja
 )
 qt_stamp="$qt_prefix/sorvika-qt-options.txt"
-qt_wanted=$(printf '%s\n' "qtbase $qt_version" "${qt_options[@]}" "$(cat "$here/mingw-w64-x86_64.cmake")")
+qt_wanted=$(printf '%s\n' "qtbase $qt_version" "${qt_options[@]}")
 
 qt_source() {
     local src="$cache/src/qt6-base-$qt_version"
@@ -111,5 +88,51 @@ build_qt() {
     say "Windows Qt built in $(($(date +%s) - start)) s"
 }
 
+# The DLLs a PE file imports, found where this build takes them from (the Windows Qt, the compiler's
+# runtime); whatever is found nowhere there is Windows' own and stays out.
+dll_dirs=("$qt_prefix/bin")
+for runtime in libstdc++-6.dll libwinpthread-1.dll; do
+    dll_dirs+=("$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name="$runtime")")")
+done
+copy_imports() {
+    local stage=$1 file=$2 name dir
+    while read -r name; do
+        [[ -e "$stage/$name" ]] && continue
+        for dir in "${dll_dirs[@]}"; do
+            if [[ -f "$dir/$name" ]]; then
+                cp "$dir/$name" "$stage/"
+                copy_imports "$stage" "$stage/$name"
+                break
+            fi
+        done
+    done < <(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p')
+}
+
+package() {
+    local stage="$build/package/sorvika" file
+    rm -rf "$build/package" "$zip"
+    mkdir -p "$stage/platforms" "$stage/styles"
+    cp "$build/app/sorvika.exe" "$stage/"
+    cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
+    cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+    for file in "$stage"/sorvika.exe "$stage"/*/*.dll; do
+        copy_imports "$stage" "$file"
+    done
+    find "$stage" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
+    (cd "$build/package" && zip -q -r -9 "$zip" sorvika)
+    say "$zip: $(du -k "$zip" | cut -f1) KiB, unpacked $(du -sk "$stage" | cut -f1) KiB"
+}
+
 build_qt
 [[ "$mode" == --qt-only ]] && exit 0
+
+say "configuring the game in $build"
+cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64-x86_64.cmake" -DSORVIKA_WINDOWS_QT="$qt_prefix" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$here/wine-run.sh" \
+    -DCMAKE_BUILD_TYPE=Release -DSORVIKA_WERROR=ON >/dev/null
+[[ "$mode" == --configure-only ]] && exit 0
+say "building the game"
+cmake --build "$build" --parallel "$jobs" --target sorvika
+package
