@@ -71,6 +71,13 @@ bool isTrail(uchar c) {
     return (c >= 0x40 && c <= 0x7e) || (c >= 0x80 && c <= 0xfe);
 }
 
+// Where the character starting at `at` ends, by GBK's shape alone: after a lead byte and its trail,
+// else after one byte.
+qsizetype pieceEnd(QByteArrayView bytes, qsizetype at) {
+    const bool pair = isLead(uchar(bytes[at])) && at + 1 < bytes.size() && isTrail(uchar(bytes[at + 1]));
+    return at + (pair ? 2 : 1);
+}
+
 } // namespace
 
 std::optional<QByteArray> toGbk(QStringView text) {
@@ -91,17 +98,15 @@ std::optional<QString> fromGbk(QByteArrayView bytes) {
 
 QString fromGbkForDisplay(QByteArrayView bytes) {
     if (std::optional<QString> whole = fromGbk(bytes)) return *whole;
-    // Damaged: judge one character at a time, split by GBK's shape alone so that the result does not
-    // depend on how a converter resynchronises after a bad byte.
-    QString text;
-    for (qsizetype at = 0; at < bytes.size();) {
-        const bool pair = isLead(uchar(bytes[at])) && at + 1 < bytes.size() && isTrail(uchar(bytes[at + 1]));
-        const qsizetype length = pair ? 2 : 1;
-        const std::optional<QString> one = fromGbk(bytes.sliced(at, length));
-        text += one ? *one : QString(QChar::ReplacementCharacter);
-        at += length;
-    }
-    return text;
+    // Damaged somewhere. Halve at a character boundary until the damage is narrowed down to single
+    // characters, so that a page with one bad byte costs a few conversions, not one per character,
+    // and the result does not depend on how a converter resynchronises after a bad byte.
+    if (pieceEnd(bytes, 0) == bytes.size()) return QString(QChar::ReplacementCharacter);
+    qsizetype middle = 0;
+    while (middle < bytes.size() / 2)
+        middle = pieceEnd(bytes, middle);
+    if (middle == bytes.size()) middle = pieceEnd(bytes, 0);
+    return fromGbkForDisplay(bytes.first(middle)) + fromGbkForDisplay(bytes.sliced(middle));
 }
 
 } // namespace game

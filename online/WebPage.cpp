@@ -1,5 +1,7 @@
 #include "online/WebPage.h"
 
+#include "game/Gbk.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -19,8 +21,8 @@ bool isGbkFamily(const QByteArray& charset) {
 }
 
 QString decodeAs(const QByteArray& charset, const QByteArray& body) {
-    QStringDecoder decoder(isGbkFamily(charset) ? QByteArrayLiteral("GBK") : charset,
-                           QStringDecoder::Flag::Stateless);
+    if (isGbkFamily(charset)) return game::fromGbkForDisplay(body);
+    QStringDecoder decoder(charset, QStringDecoder::Flag::Stateless);
     if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Utf8);
     return decoder.decode(body);
 }

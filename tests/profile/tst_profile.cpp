@@ -416,6 +416,10 @@ void TestProfile::gbkToText_data() {
     QTest::newRow("lead byte cut off") << hex("cafdb6") << false << "数\uFFFD";
     QTest::newRow("lead byte before a blank") << hex("cafd ca 20 b6c0") << false << "数\uFFFD 独";
     QTest::newRow("trail byte out of range") << hex("cafd 81 7f") << false << "数\uFFFD\x7f";
+    const QByteArray run = hex("cafdb6c0").repeated(40);
+    QTest::newRow("one bad byte in a long run")
+        << run + hex("ca 20") + run << false
+        << QString("数独").repeated(40) + "\uFFFD " + QString("数独").repeated(40);
 }
 
 void TestProfile::gbkToText() {

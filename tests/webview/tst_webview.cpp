@@ -11,7 +11,6 @@
 #include <QBuffer>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QStringEncoder>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -219,9 +218,8 @@ private slots:
         for (int i = 0; i < 40; ++i) {
             const QString name =
                 QStringLiteral("长名玩家%1号数独").arg(i, 2, 10, QLatin1Char('0')); // 16 bytes
-            QStringEncoder gbk("GBK");
-            QVERIFY(navigate(
-                online::uploadUrl(gameServerHost(), profile(gbk.encode(name), 4, 10000 + i, 100 + i), 1)));
+            QVERIFY(
+                navigate(online::uploadUrl(gameServerHost(), profile(gbk(name), 4, 10000 + i, 100 + i), 1)));
         }
         QVERIFY(navigate(online::leaderboardUrl(gameServerHost())));
         QVERIFY(wb_->verticalScrollBar()->isVisible());
