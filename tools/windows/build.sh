@@ -27,8 +27,7 @@ qt_options=(
     -qt-zlib -qt-libpng -qt-freetype -qt-harfbuzz -qt-pcre
     # The game draws PNGs only and speaks plain HTTP to its own server.
     -no-libjpeg -no-gif -no-ico -no-feature-schannel -no-feature-networklistmanager
-    -no-feature-sql -no-feature-concurrent -no-feature-xml -no-feature-printsupport
-    -no-feature-direct2d -no-feature-vulkan
+    -no-feature-sql -no-feature-concurrent -no-feature-xml -no-feature-printsupport -no-feature-vulkan
     # Debian's source leaves out the tablet header the Windows platform plugin would include.
     -no-feature-tabletevent
 )
@@ -54,9 +53,15 @@ qt_source() {
                 "${sudo[@]}" tee /etc/apt/sources.list.d/sorvika-deb-src.sources >/dev/null
             "${sudo[@]}" apt-get update -qq
         fi
-        (cd "$cache/src" && apt-get source --download-only -qq "qt6-base=$qt_version*" >/dev/null)
+        (cd "$cache/src" && apt-get source --download-only -qq qt6-base >/dev/null 2>&1)
+        local dsc
+        dsc=$(ls "$cache/src"/qt6-base_"$qt_version"+*.dsc 2>/dev/null | tail -n 1)
+        if [[ -z "$dsc" ]]; then
+            say "apt did not give qt6-base $qt_version (this script expects Debian 12's Qt)"
+            exit 1
+        fi
         rm -rf "$src"
-        (cd "$cache/src" && dpkg-source -x qt6-base_"$qt_version"*.dsc "qt6-base-$qt_version" >/dev/null)
+        dpkg-source -x "$dsc" "$src" >/dev/null
     fi
     echo "$src"
 }
@@ -73,16 +78,12 @@ build_qt() {
     say "building Windows Qt $qt_version into $qt_prefix (log: $qt_build.log); this takes a while"
     rm -rf "$qt_prefix" "$qt_build"
     mkdir -p "$qt_build"
-    {
-        cd "$qt_build"
-        "$src/configure" "${qt_options[@]}" -- "${qt_cmake_options[@]}"
-        cmake --build . --parallel "$jobs"
-        cmake --install .
-    } >"$qt_build.log" 2>&1 || {
+    if ! (cd "$qt_build" && "$src/configure" "${qt_options[@]}" -- "${qt_cmake_options[@]}" &&
+        cmake --build . --parallel "$jobs" && cmake --install .) >"$qt_build.log" 2>&1; then
         tail -n 40 "$qt_build.log"
         say "the Qt build failed; the whole log is $qt_build.log"
         exit 1
-    }
+    fi
     printf '%s\n' "$qt_wanted" >"$qt_stamp"
     rm -rf "$qt_build"
     say "Windows Qt built in $(($(date +%s) - start)) s"
@@ -90,10 +91,7 @@ build_qt() {
 
 # The DLLs a PE file imports, found where this build takes them from (the Windows Qt, the compiler's
 # runtime); whatever is found nowhere there is Windows' own and stays out.
-dll_dirs=("$qt_prefix/bin")
-for runtime in libstdc++-6.dll libwinpthread-1.dll; do
-    dll_dirs+=("$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name="$runtime")")")
-done
+mapfile -t dll_dirs < <(windows_dll_dirs)
 copy_imports() {
     local stage=$1 file=$2 name dir
     while read -r name; do
@@ -112,7 +110,8 @@ package() {
     local stage="$build/package/sorvika" file
     rm -rf "$build/package" "$zip"
     mkdir -p "$stage/platforms" "$stage/styles"
-    cp "$build/app/sorvika.exe" "$stage/"
+    # Qt sends every Windows program of a project to the top of the build tree.
+    cp "$build/sorvika.exe" "$stage/"
     cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
     cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
     for file in "$stage"/sorvika.exe "$stage"/*/*.dll; do

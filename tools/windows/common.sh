@@ -9,6 +9,28 @@ qt_prefix="$cache/qt$qt_version-mingw64"
 build="$root/build-windows"
 zip="$build/sorvika-windows-x64.zip"
 
+# Where the DLLs of the Windows programs come from: the Windows Qt, then the compiler's runtime.
+windows_dll_dirs() {
+    local runtime
+    echo "$qt_prefix/bin"
+    for runtime in libstdc++-6.dll libwinpthread-1.dll; do
+        dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name="$runtime")"
+    done
+}
+
+# Wine's settings for the tests and the start-up check; the prefix is made on first use.
+wine_setup() {
+    export WINEPREFIX=${WINEPREFIX:-$cache/wine}
+    export WINEDEBUG=${WINEDEBUG:--all}
+    # No Mono or Gecko: nothing here uses .NET or an HTML engine, and their installers would ask.
+    export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+    if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+        mkdir -p "$WINEPREFIX"
+        wineboot --init >/dev/null 2>&1
+        wineserver --wait
+    fi
+}
+
 say() { printf '[windows %s] %s\n' "$(date +%T)" "$*" >&2; }
 
 sudo=()
