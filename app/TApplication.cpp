@@ -2,7 +2,21 @@
 
 #include "app/Dialogs.h"
 
+#include <QStringDecoder>
+
 #include <exception>
+
+namespace {
+
+// The program's own messages are UTF-8, like its sources. One that is not, say from the C runtime on
+// Windows in the ANSI code page, is read in the system's 8-bit encoding; on Linux that is UTF-8 too.
+QString exceptionText(const char* what) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(what);
+    return utf8.hasError() ? QString::fromLocal8Bit(what) : text;
+}
+
+} // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -10,7 +24,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        if (FDialogs) FDialogs->error(activeWindow(), QString::fromLocal8Bit(e.what()));
+        if (FDialogs) FDialogs->error(activeWindow(), exceptionText(e.what()));
     } catch (...) {
         if (FDialogs) FDialogs->error(activeWindow(), QStringLiteral("未知错误"));
     }
