@@ -54,6 +54,11 @@ TProfile ProfileFile::load(const TProfile& firstStart) {
 }
 
 QByteArray ProfileFile::readHead(const QString& path, QString* error) const {
+    // Said in so many words: Windows reports a folder opened as a file as "Access denied".
+    if (QFileInfo(path).isDir()) {
+        *error = QStringLiteral("a directory is in the way of the file");
+        return {};
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         // Only a file that is not there is a first start; anything else in the way is an error.

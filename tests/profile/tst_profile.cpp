@@ -537,7 +537,9 @@ void TestProfile::unreadableFileIsNeverWritten() {
     } else {
         writeAll(data, hex(kPlaying));
         QVERIFY(QFile::setPermissions(data, QFileDevice::WriteOwner));
-        if (QFile(data).open(QIODevice::ReadOnly)) QSKIP("this user reads files whatever their mode (root)");
+        if (QFile(data).open(QIODevice::ReadOnly))
+            QSKIP(
+                "files stay readable whatever their mode here (root; Windows, whose modes have no read bit)");
         file = std::make_unique<ProfileFile>(data, fallback);
     }
     const QStringList entriesBefore = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden);
