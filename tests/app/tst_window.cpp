@@ -276,9 +276,9 @@ private slots:
         QVERIFY(w.dialogs.take().isEmpty());
         QCOMPARE(game::profileNameText(f.profile()), QStringLiteral("玩家abc"));
         QCOMPARE(f.edMyname->text(), QStringLiteral("  玩家abc ")); // the box keeps what was typed
-        QCOMPARE(game::decodeProfile(*reinterpret_cast<const game::ProfileBytes*>(w.fileBytes().constData()))
-                     .NameLen,
-                 7);
+        // Stored as GBK: the length byte, then two bytes for each Chinese character.
+        QCOMPARE(w.fileBytes().mid(28, 8), QByteArray("\x07\xcd\xe6\xbc\xd2"
+                                                      "abc"));
         // Tab leaves the box like a click elsewhere does.
         f.edMyname->setFocus();
         f.edMyname->setText(QStringLiteral("Sorvika1"));
