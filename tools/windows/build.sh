@@ -5,7 +5,6 @@
 #
 #   tools/windows/build.sh            everything above
 #   tools/windows/build.sh --qt-only  only the cached Windows Qt
-#   tools/windows/build.sh --configure-only  Qt and the configured build tree (for tools/windows/test.sh)
 #
 # SORVIKA_CACHE (default ~/.cache/sorvika) holds the Qt source and the built Qt; SORVIKA_JOBS sets the
 # build's parallelism (default: the number of cores). Uses sudo for apt when not run as root.
@@ -131,7 +130,6 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$here/wine-run.sh" \
     -DCMAKE_BUILD_TYPE=Release -DSORVIKA_WERROR=ON >/dev/null
-[[ "$mode" == --configure-only ]] && exit 0
 say "building the game"
 cmake --build "$build" --parallel "$jobs" --target sorvika
 package

@@ -55,7 +55,8 @@ wait_for() {
 }
 
 window=""
-find_window() { window=$(xdotool search --onlyvisible --name '^Sorvika$' 2>/dev/null | head -n 1) && [[ -n "$window" ]]; }
+# The caption is "Sorvika", then the chat group when the build names a real one.
+find_window() { window=$(xdotool search --onlyvisible --name '^Sorvika( |$)' 2>/dev/null | head -n 1) && [[ -n "$window" ]]; }
 wait_for 120 find_window || fail "no window titled Sorvika appeared"
 
 # Wine maps the client area onto the X window, so its size is the window's client size.

@@ -23,6 +23,8 @@ wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wine wineboot >/dev/null 2>&1 </dev/null
 say "running the tests under Wine"
-(cd "$build" && ctest --output-on-failure --timeout 900 -j1)
+# Wine now and then fails to create a process (seen once in about ten runs of the test that starts
+# and kills 250 of them), so a failed test gets one more run; the first failure stays in the log.
+(cd "$build" && ctest --output-on-failure --timeout 900 -j1 --repeat until-pass:2)
 say "start-up check of sorvika.exe"
 "$here/startup-check.sh" "$zip"
