@@ -44,12 +44,17 @@ running() {
 }
 
 # Waits up to $1 seconds for the command after it to succeed, trying again every tenth of a second.
+# The game may end between a try and the look at whether it runs: when what is awaited is that end
+# (or something the game did just before it), one more try tells that apart from a game that died.
 wait_for() {
     local deadline=$(($(date +%s) + $1))
     shift
     until "$@"; do
         (($(date +%s) < deadline)) || return 1
-        running || fail "sorvika.exe ended early: $(tail -n 5 "$work/wine.log")"
+        if ! running; then
+            "$@" && return 0
+            fail "sorvika.exe ended early: $(tail -n 5 "$work/wine.log")"
+        fi
         sleep 0.1
     done
 }
