@@ -355,29 +355,27 @@ private slots:
     void profileLeftAloneAtStart_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("box"); // {data} and {target} stand for the paths
-        const QString fresh = QStringLiteral("本次从新玩家的初始数据开始，本次的进度不会保存。");
-        QTest::newRow("a folder named data") << "folder"
-                                             << "error:玩家数据文件的位置上是一个文件夹，不是普通文件：\n{"
-                                                "data}\n\n游戏没有打开它，也不会改动它。" +
-                                                    fresh;
+        const QString notAFile =
+            QStringLiteral("error:玩家数据文件的位置上是一个%1，不是普通文件：\n{data}\n\n"
+                           "游戏没有打开它，也不会改动它。"
+                           "本次从新玩家的初始数据开始，本次的进度不会保存。");
+        QTest::newRow("a folder named data") << "folder" << notAFile.arg(QStringLiteral("文件夹"));
 #ifdef Q_OS_UNIX
-        QTest::newRow("a FIFO")
-            << "fifo"
-            << "error:玩家数据文件的位置上是一个命名管道（FIFO），不是普通文件：\n{data}\n\n"
-               "游戏没有打开它，也不会改动它。" +
-                   fresh;
+        QTest::newRow("a FIFO") << "fifo" << notAFile.arg(QStringLiteral("命名管道（FIFO）"));
+        // QFile::link makes a shortcut file on Windows, not a link.
+        QTest::newRow("a link to a missing file")
+            << "dangling"
+            << QStringLiteral("error:玩家数据文件是一个链接，它指向的文件不存在：\n{data}\n→ {target}\n\n"
+                              "游戏不会在那里新建文件。本次从新玩家的初始数据开始，本次的进度不会保存。");
 #endif
 #ifdef Q_OS_LINUX
         // A link to this process's memory: opened fine, but reading its first page is an I/O error.
-        QTest::newRow("a disk error")
-            << "io-error"
-            << "error:无法读取玩家数据文件：\n{data}: " + qt_error_string(EIO) +
-                   "\n\n本次从新玩家的初始数据开始；为了不覆盖这个文件，本次的进度不会保存。";
+        QTest::newRow("a disk error") << "io-error"
+                                      << QStringLiteral("error:无法读取玩家数据文件：\n{data}: %1\n\n"
+                                                        "本次从新玩家的初始数据开始；为了不覆盖这个文件，"
+                                                        "本次的进度不会保存。")
+                                             .arg(qt_error_string(EIO));
 #endif
-        QTest::newRow("a link to a missing file") << "dangling"
-                                                  << "error:玩家数据文件是一个链接，它指向的文件不存在：\n{"
-                                                     "data}\n→ {target}\n\n游戏不会在那里新建文件。" +
-                                                         fresh;
     }
 
     void profileLeftAloneAtStart() {

@@ -601,11 +601,13 @@ void TestProfile::unreadableFileIsNeverWritten_data() {
                               << "character device" << T::NotAFile;
     QTest::newRow("a link that loops") << "link loop" << QString() << T::Unreadable; // the system's words
 #endif
+#ifdef Q_OS_UNIX // QFile::link makes a shortcut file on Windows, not a link
     // The record lives where the link points; a fresh one is not made there.
     QTest::newRow("a link to a missing file") << "dangling"
                                               << "which is not there" << T::BrokenLink;
     QTest::newRow("a dangling link in the fallback folder") << "dangling-fallback"
                                                             << "which is not there" << T::BrokenLink;
+#endif
     // Shorter than a record, and no copy can be made: the fallback folder cannot be created.
     QTest::newRow("incomplete, no copy possible") << "incomplete-uncopied"
                                                   << "53 bytes" << T::IncompleteNotKept;
@@ -701,8 +703,10 @@ void TestProfile::incompleteFileIsKeptAsideFirst_data() {
     // and the file beside the executable stays as it is.
     QTest::newRow("20 bytes, carried to the fallback folder") << playing.left(20) << "carried";
     QTest::newRow("20 bytes in the fallback folder") << playing.left(20) << "fallback";
+#ifdef Q_OS_UNIX
     // The link stays: the fresh record goes where it points.
     QTest::newRow("40 bytes behind a link") << playing.left(40) << "link";
+#endif
 }
 
 void TestProfile::incompleteFileIsKeptAsideFirst() {
@@ -788,7 +792,11 @@ void TestProfile::keptCopiesAreNeverOverwritten() {
     for (int s = -1; s <= 5; ++s) {
         const QString base = dir.filePath("data.incomplete-" + stampAt(now.addSecs(s)));
         writeAll(base, "earlier copy");
+#ifdef Q_OS_UNIX
         QVERIFY(QFile::link(dir.filePath("target-%1").arg(s + 1), base + "-2"));
+#else
+        writeAll(base + "-2", "earlier copy");
+#endif
     }
     const QStringList taken = entries(dir.path());
 
@@ -807,9 +815,13 @@ void TestProfile::keptCopiesAreNeverOverwritten() {
         QVERIFY(file.save(p));
     }
     for (const QString& name : taken) {
-        if (name.endsWith(QLatin1String("-2")))
+#ifdef Q_OS_UNIX
+        if (name.endsWith(QLatin1String("-2"))) {
             QVERIFY(QFileInfo(dir.filePath(name)).isSymLink());
-        else if (name.startsWith(QLatin1String("data.incomplete-")))
+            continue;
+        }
+#endif
+        if (name.startsWith(QLatin1String("data.incomplete-")))
             QCOMPARE(readAll(dir.filePath(name)), QByteArray("earlier copy"));
     }
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("target-*")}, QDir::AllEntries), QStringList());
@@ -924,8 +936,8 @@ void TestProfile::saveNeverWritesIntoWhatReplacedTheFile_data() {
     using T = ProfileTrouble;
     QTest::newRow("made read-only") << "read-only" << T::ReadOnly;
     QTest::newRow("a folder") << "folder" << T::NotAFile;
-    QTest::newRow("a link to a missing file") << "dangling" << T::BrokenLink;
 #ifdef Q_OS_UNIX
+    QTest::newRow("a link to a missing file") << "dangling" << T::BrokenLink;
     QTest::newRow("a FIFO") << "fifo" << T::NotAFile;
     QTest::newRow("a link to a FIFO") << "link to a fifo" << T::NotAFile;
     QTest::newRow("a device") << "device" << T::NotAFile;
@@ -988,6 +1000,9 @@ void TestProfile::saveNeverWritesIntoWhatReplacedTheFile() {
 // Links a player may have set up keep working: a symbolic link is saved through, and a save never
 // writes into the other names of a hard-linked file.
 void TestProfile::linksKeepWorking() {
+#ifndef Q_OS_UNIX
+    QSKIP("QFile::link makes a shortcut file on Windows, not a link");
+#else
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("synced"));
     const QString target = dir.filePath("synced/data");
@@ -1003,7 +1018,6 @@ void TestProfile::linksKeepWorking() {
     QVERIFY(QFileInfo(data).isSymLink());
     QCOMPARE(readAll(target), fromBytes(encodeProfile(p)));
 
-#ifdef Q_OS_UNIX
     const QString hard = dir.filePath("hard");
     const QString other = dir.filePath("other-name");
     writeAll(hard, hex(kPlaying));
