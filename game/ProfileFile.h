@@ -51,7 +51,7 @@ public:
     // Nothing is written but the copy of an incomplete file.
     TProfile load(const TProfile& firstStart);
     const ProfileReport& report() const { return m_report; }
-    // The record could not be read, so it must never be replaced: every trouble but ReadOnly.
+    // What the file holds is not in play, and must never be replaced: every trouble but ReadOnly.
     bool unreadable() const {
         return m_report.trouble != ProfileTrouble::None && m_report.trouble != ProfileTrouble::ReadOnly;
     }
