@@ -2,6 +2,7 @@
 
 #include "app/BuildSettings.h"
 #include "app/Dialogs.h"
+#include "app/ProfileNotice.h"
 #include "app/TAboutBox.h"
 #include "app/TWebBrowser.h"
 #include "game/Levels.h"
@@ -62,18 +63,18 @@ void TForm1::FormCreate() {
 void TForm1::LoadProfile() {
     FProfileFile = std::make_unique<game::ProfileFile>(FOptions.profilePath, FOptions.profileFallbackDir);
     FProfile = FProfileFile->load(online::firstStartProfile());
-    if (FProfileFile->unreadable()) {
-        // The record may still be whole (a lock, a permission, a passing disk error): it is never
-        // replaced by the fresh one this run plays with.
-        FDialogs->error(this, QStringLiteral("无法读取玩家数据文件：\n%1\n\n"
-                                             "本次从新玩家的初始数据开始；为了不覆盖这个文件，"
-                                             "本次的进度不会保存。")
-                                  .arg(FProfileFile->errorString()));
-    }
+    if (const auto notice = profileStartNotice(FProfileFile->report())) showProfileNotice(*notice);
     edMyname->setText(game::profileNameText(FProfile));
     if (game::drawUidIfNeeded(FProfile)) SaveProfile();
     ednetOrder->setText(game::rankBoxText(FProfile));
     ShowMinTime();
+}
+
+void TForm1::showProfileNotice(const ProfileNotice& notice) {
+    if (notice.error)
+        FDialogs->error(this, notice.text);
+    else
+        information(notice.text);
 }
 
 void TForm1::ShowMinTime() {
@@ -81,10 +82,14 @@ void TForm1::ShowMinTime() {
 }
 
 void TForm1::SaveProfile() {
-    // After a start that could not read the file nothing is saved: the player was told so then.
-    if (FProfileFile->unreadable()) return;
-    // The game goes on with the state in memory; the player is told once per failed save.
-    if (!FProfileFile->save(FProfile))
+    // A file left alone is never written; the player was told so when that was found.
+    if (FProfileFile->report().trouble != game::ProfileTrouble::None) return;
+    if (FProfileFile->save(FProfile)) return;
+    // The game goes on with the state in memory; the player is told once per failed save, and
+    // once only when the file turned into one that must not be written.
+    if (FProfileFile->report().trouble != game::ProfileTrouble::None)
+        showProfileNotice(profileSaveNotice(FProfileFile->report()));
+    else
         FDialogs->error(this, QStringLiteral("无法保存玩家数据：%1").arg(FProfileFile->errorString()));
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 
 class IDialogs;
+struct ProfileNotice;
 class QDialog;
 class TWebBrowser;
 namespace game {
@@ -114,6 +115,7 @@ private:
     bool FormClose();
     void LoadProfile();
     void SaveProfile();
+    void showProfileNotice(const ProfileNotice& notice);
     void ShowLevel();
     void ShowMinTime();
     void ShowClock();

@@ -3,13 +3,41 @@
 #include "game/ProfileCodec.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
 namespace game {
+namespace {
+
+QString inTheWay(disk::Kind kind) {
+    switch (kind) {
+    case disk::Kind::Directory:
+        return QStringLiteral("a directory is in the way of the file");
+    case disk::Kind::Fifo:
+        return QStringLiteral("a FIFO (named pipe) is in the way of the file");
+    case disk::Kind::CharDevice:
+        return QStringLiteral("a character device is in the way of the file");
+    case disk::Kind::BlockDevice:
+        return QStringLiteral("a block device is in the way of the file");
+    case disk::Kind::Socket:
+        return QStringLiteral("a socket is in the way of the file");
+    default:
+        return QStringLiteral("something that is not a regular file is in the way of the file");
+    }
+}
+
+// Local time to the second, in ASCII digits whatever the locale: the name of a kept file says
+// when it was kept.
+QString stamp(const QDateTime& t) {
+    const QDate d = t.date();
+    const QTime h = t.time();
+    return QString::asprintf("%04d%02d%02d-%02d%02d%02d", d.year(), d.month(), d.day(), h.hour(), h.minute(),
+                             h.second());
+}
+
+} // namespace
 
 ProfileFile::ProfileFile(QString dataPath, QString fallbackDir)
     : m_dataPath(std::move(dataPath)), m_fallbackDir(std::move(fallbackDir)) {}
@@ -37,57 +65,126 @@ QString ProfileFile::path() const {
     return m_inUse;
 }
 
+void ProfileFile::refuse(ProfileTrouble trouble, const QString& file, const disk::Entry& entry,
+                         const QString& detail) {
+    m_report.trouble = trouble;
+    m_report.file = file;
+    m_report.kind = entry.kind;
+    m_report.linkTarget = entry.linkTarget;
+    m_report.reason = detail;
+    m_error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file), detail);
+}
+
+bool ProfileFile::refuseOdd(const QString& file, const disk::Entry& entry, bool willWrite) {
+    switch (entry.kind) {
+    case disk::Kind::Missing:
+        return false;
+    case disk::Kind::Regular:
+        if (!willWrite || !entry.readOnly) return false;
+        refuse(ProfileTrouble::ReadOnly, file, entry, QStringLiteral("the file is read-only"));
+        return true;
+    case disk::Kind::BrokenLink:
+        refuse(ProfileTrouble::BrokenLink, file, entry,
+               QStringLiteral("a link to %1, which is not there")
+                   .arg(QDir::toNativeSeparators(entry.linkTarget)));
+        return true;
+    case disk::Kind::Unknown:
+        refuse(ProfileTrouble::Unreadable, file, entry, entry.error);
+        return true;
+    default:
+        refuse(ProfileTrouble::NotAFile, file, entry, inTheWay(entry.kind));
+        return true;
+    }
+}
+
 TProfile ProfileFile::load(const TProfile& firstStart) {
     resolve();
+    m_report = {};
+    m_error.clear();
     QString source = m_inUse;
+    disk::Entry entry = disk::examine(source);
     const QString primary = QFileInfo(m_dataPath).absoluteFilePath();
-    if (source != primary && !QFileInfo::exists(source))
-        source = primary; // first use of the fallback folder: carry the player's state over
+    if (source != primary && entry.kind == disk::Kind::Missing) {
+        // First use of the fallback folder: carry the player's state over.
+        source = primary;
+        entry = disk::examine(source);
+    }
+    // A read-only file is still read; it matters only for the file that saves would write.
+    if (refuseOdd(source, entry, source == m_inUse) && m_report.trouble != ProfileTrouble::ReadOnly)
+        return firstStart;
+    if (entry.kind == disk::Kind::Missing) return firstStart;
+
     QString why;
     const QByteArray head = readHead(source, &why);
     if (!why.isEmpty()) {
-        m_unreadable = true;
-        m_error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(source), why);
+        refuse(ProfileTrouble::Unreadable, source, entry, why);
         return firstStart;
     }
+    if (!head.isEmpty() && head.size() < kProfileBytes && m_report.trouble == ProfileTrouble::None)
+        keepIncompleteAside(source, head);
     return profileFromFileContent(head, firstStart);
 }
 
 QByteArray ProfileFile::readHead(const QString& path, QString* error) const {
-    // Said in so many words: Windows reports a folder opened as a file as "Access denied".
-    if (QFileInfo(path).isDir()) {
-        *error = QStringLiteral("a directory is in the way of the file");
-        return {};
+    return disk::readHead(path, kProfileBytes, error);
+}
+
+// The copy goes beside the file in use, where the fresh record will be, under a name no later
+// start reuses; only once it is on the disk may the fresh record replace the file.
+void ProfileFile::keepIncompleteAside(const QString& source, const QByteArray& head) {
+    m_report.incompleteBytes = int(head.size());
+    const QFileInfo inUse(m_inUse);
+    QString why = QStringLiteral("cannot create the folder");
+    if (QDir().mkpath(inUse.absolutePath())) {
+        const QString base = inUse.absoluteDir().filePath(inUse.fileName() + QStringLiteral(".incomplete-") +
+                                                          stamp(QDateTime::currentDateTime()));
+        const QDateTime modified = QFileInfo(source).lastModified();
+        for (int n = 1; n <= 1000; ++n) {
+            const QString name = n == 1 ? base : base + QStringLiteral("-%1").arg(n);
+            const disk::Created made = disk::createNew(name, head, modified, &why);
+            if (made == disk::Created::Yes) {
+                m_report.file = source;
+                m_report.keptAs = name;
+                return;
+            }
+            if (made == disk::Created::Failed) break;
+            why = QStringLiteral("every name for the copy is taken");
+        }
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        // Only a file that is not there is a first start; anything else in the way is an error.
-        if (QFileInfo::exists(path)) *error = f.errorString();
-        return {};
-    }
-    const QByteArray head = f.read(kProfileBytes);
-    if (f.error() != QFileDevice::NoError) {
-        *error = f.errorString();
-        return {};
-    }
-    return head;
+    disk::Entry entry;
+    entry.kind = disk::Kind::Regular;
+    refuse(ProfileTrouble::IncompleteNotKept, source, entry,
+           QStringLiteral("%1 bytes, not a whole record, and no copy could be kept: %2")
+               .arg(head.size())
+               .arg(why));
+    m_report.reason = why; // the box words the rest itself
 }
 
 bool ProfileFile::save(const TProfile& profile) {
     resolve();
-    if (m_unreadable) return false; // errorString() still says why the file could not be read
+    if (m_report.trouble != ProfileTrouble::None) return false; // errorString() still says why
     m_error.clear();
     const QString dir = QFileInfo(m_inUse).absolutePath();
     if (!QDir().mkpath(dir)) {
         m_error = QStringLiteral("%1: cannot create the folder").arg(QDir::toNativeSeparators(dir));
         return false;
     }
+    // Looked at again: the player may have changed the file since the start, and a save must
+    // never follow a link into a device or replace something that is not a file.
+    const disk::Entry now = disk::examine(m_inUse);
+    if (refuseOdd(m_inUse, now, true)) return false;
+
     const ProfileBytes bytes = encodeProfile(profile);
     QSaveFile f(m_inUse);
-    const bool ok = f.open(QIODevice::WriteOnly) &&
-                    f.write(reinterpret_cast<const char*>(bytes.data()), kProfileBytes) == kProfileBytes &&
-                    f.commit();
-    if (!ok) m_error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_inUse), f.errorString());
+    QString why;
+    bool ok = f.open(QIODevice::WriteOnly);
+    // Not committed, the temporary file goes away with f.
+    if (ok && now.kind == disk::Kind::Regular) ok = disk::keepOwnerAndMode(f, now, &why);
+    ok = ok && f.write(reinterpret_cast<const char*>(bytes.data()), kProfileBytes) == kProfileBytes &&
+         f.commit();
+    if (!ok)
+        m_error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_inUse),
+                                               why.isEmpty() ? f.errorString() : why);
     return ok;
 }
 

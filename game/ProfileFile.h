@@ -1,31 +1,65 @@
 #pragma once
 
+#include "game/DiskEntry.h"
 #include "game/TProfile.h"
 
 #include <QString>
 
 namespace game {
 
+// Why the profile is left alone for the rest of the run: from then on no save writes anything.
+enum class ProfileTrouble {
+    None,
+    Unreadable,        // there, but its bytes could not be read (permission, lock, disk error)
+    NotAFile,          // a folder, FIFO, device or socket stands there; it was never opened for reading
+    BrokenLink,        // a link to a file that is not there; nothing is made at its target
+    IncompleteNotKept, // shorter than a record, and it could not be kept aside before a fresh one
+    ReadOnly,          // its player made it read-only; its record is used, never written
+};
+
+// What the last load (or a save that met something odd) found, for the box that tells the player.
+struct ProfileReport {
+    ProfileTrouble trouble = ProfileTrouble::None;
+    QString file;                          // absolute path of the file it is about
+    disk::Kind kind = disk::Kind::Missing; // NotAFile: what stands there
+    QString linkTarget;                    // BrokenLink
+    QString reason;                        // Unreadable, IncompleteNotKept: the system's words
+    int incompleteBytes = 0;               // IncompleteNotKept, or keptAs set: its length
+    QString keptAs;                        // an incomplete file was kept aside under this path
+};
+
 // The file "data" that holds the profile. It normally lives at dataPath (beside the executable);
 // when that folder cannot be written (an installed program) it lives in fallbackDir instead, and
 // its first use there starts from the file at dataPath if one exists.
+//
+// The file is the player's only store, so nothing here ever destroys one: a file shorter than a
+// record is kept aside before the fresh record replaces it, and anything that cannot be read
+// whole, is not a regular file or was made read-only is left as it is for the whole run.
 class ProfileFile {
 public:
     // fallbackDir empty -> the user's application data folder (QStandardPaths::AppDataLocation).
     explicit ProfileFile(QString dataPath, QString fallbackDir = {});
     virtual ~ProfileFile() = default;
 
-    // The first 56 bytes of the file; a missing or short file gives firstStart. Level is pulled
-    // into 1..5. Nothing is written.
-    // A file that is there but cannot be read (no permission, locked, a disk error) gives
-    // firstStart too, but then the file is unreadable(): errorString() names it and says why, and
-    // no later save of this object writes anything, so the record that could not be read is
-    // never replaced by a fresh one.
+    // The first 56 bytes of the file (bytes beyond them are ignored); Level is pulled into 1..5.
+    // - missing or empty: firstStart (an empty file holds no record to keep);
+    // - 1..55 bytes: firstStart, after the file was copied beside the file in use as
+    //   "data.incomplete-<yyyyMMdd-HHmmss>[-n]" (report().keptAs); when that copy cannot be made,
+    //   IncompleteNotKept;
+    // - read-only: its record, with ReadOnly;
+    // - any other trouble: firstStart with that trouble.
+    // Nothing is written but the copy of an incomplete file.
     TProfile load(const TProfile& firstStart);
-    bool unreadable() const { return m_unreadable; }
+    const ProfileReport& report() const { return m_report; }
+    // What the file holds is not in play, and must never be replaced: every trouble but ReadOnly.
+    bool unreadable() const {
+        return m_report.trouble != ProfileTrouble::None && m_report.trouble != ProfileTrouble::ReadOnly;
+    }
     // Writes the whole record through a temporary file renamed over "data", so an interrupted save
-    // leaves the old or the new record. False when it fails or the file is unreadable();
-    // errorString() tells why.
+    // leaves the old or the new record; the file keeps its permissions and owner. False when it
+    // fails or after any trouble; errorString() tells why. A save that finds the file turned
+    // read-only or into something else than a file writes nothing, now or later, and reports
+    // that trouble.
     bool save(const TProfile& profile);
     QString errorString() const { return m_error; }
     // The path actually in use; the folder is probed on the first call of load, save or path.
@@ -37,18 +71,24 @@ public:
 
 protected:
     virtual bool folderWritable(const QString& dir) const { return canCreateFilesIn(dir); }
-    // Up to the first 56 bytes of the file at path. A missing file gives nothing; one that is
-    // there but cannot be opened or read gives nothing and sets *error to the reason.
+    // Up to the first 56 bytes of the regular file at path; one that cannot be opened or read
+    // gives nothing and sets *error to the reason.
     virtual QByteArray readHead(const QString& path, QString* error) const;
 
 private:
     void resolve() const;
+    // Sets the trouble for file, with errorString() as "<file>: <detail>".
+    void refuse(ProfileTrouble trouble, const QString& file, const disk::Entry& entry, const QString& detail);
+    // Refuses file for what examine() found there; false when it is a file or nothing. A read-only
+    // file counts only when a save would write it.
+    bool refuseOdd(const QString& file, const disk::Entry& entry, bool willWrite);
+    void keepIncompleteAside(const QString& source, const QByteArray& head);
 
     QString m_dataPath;
     QString m_fallbackDir;
     mutable QString m_inUse; // empty until resolved
     QString m_error;
-    bool m_unreadable = false;
+    ProfileReport m_report;
 };
 
 } // namespace game

@@ -18,7 +18,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -27,12 +33,16 @@ struct Window {
     ScriptedDialogs dialogs;
     std::unique_ptr<TForm1> form;
 
-    explicit Window(const QByteArray& dataFile = {}) {
-        if (!dataFile.isNull()) {
-            QFile f(path());
-            f.open(QIODevice::WriteOnly);
-            f.write(dataFile);
-        }
+    explicit Window(const QByteArray& dataFile = {})
+        : Window([&](const QString& data) {
+              if (dataFile.isNull()) return;
+              QFile f(data);
+              f.open(QIODevice::WriteOnly);
+              f.write(dataFile);
+          }) {}
+    // prepare puts whatever the test needs at the profile's path before the window starts.
+    explicit Window(const std::function<void(const QString&)>& prepare) {
+        prepare(path());
         TForm1::Options o;
         o.profilePath = path();
         o.profileFallbackDir = dir.filePath(QStringLiteral("fallback"));
@@ -51,6 +61,36 @@ QByteArray bytesOf(const TProfile& p) {
     const auto b = game::encodeProfile(p);
     return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
 }
+
+// A player well under way: level 4, best time 95 s, id 4321, the name 张三abc.
+TProfile levelFourPlayer() {
+    TProfile p = online::firstStartProfile();
+    p.UID = 4321;
+    p.Level = 4;
+    p.MinTime = 95;
+    p.Abc1 = online::checkValue1(4, 95);
+    p.Abc2 = online::checkValue2(95);
+    game::setProfileName(p, QByteArrayLiteral("\xd5\xc5\xc8\xfd"
+                                              "abc"));
+    return p;
+}
+
+QStringList folderEntries(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Changes that save the profile: a valid nickname, and abandoning a game.
+void changeAndSave(TForm1& f, ScriptedDialogs& dialogs) {
+    f.edMyname->setText(QStringLiteral("abcdef"));
+    f.edMynameExit();
+    f.btnStartClick();
+    f.btnStartClick(); // abandoning saves the streak
+    QCOMPARE(dialogs.take(), QStringList{QStringLiteral("abandon:OK")});
+    QCOMPARE(game::profileNameText(f.profile()), QStringLiteral("abcdef"));
+}
+
+const auto kReadOnly =
+    QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
 } // namespace
 
@@ -310,25 +350,53 @@ private slots:
         QVERIFY(f.Timer1->isActive());
     }
 
-    // A data file that is there but cannot be read (here a folder of that name) is left alone: the
-    // box names the file and why, and the run plays from first-start values that are never saved.
-    void unreadableProfileIsLeftAlone() {
-        QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("data")));
-        const QString data = dir.filePath(QStringLiteral("data"));
-        ScriptedDialogs dialogs;
-        TForm1::Options o;
-        o.profilePath = data;
-        o.profileFallbackDir = dir.filePath(QStringLiteral("fallback"));
-        o.dialogs = &dialogs;
-        TForm1 f(o);
-        const QStringList shown = dialogs.take();
-        QCOMPARE(shown.size(), 1);
-        const QString box = shown.first();
-        QVERIFY2(box.startsWith(QStringLiteral("error:无法读取玩家数据文件")), qPrintable(box));
-        QVERIFY2(box.contains(QDir::toNativeSeparators(data)), qPrintable(box));
-        QVERIFY2(box.contains(QStringLiteral("directory")), qPrintable(box)); // the reason
-        QVERIFY2(box.contains(QStringLiteral("进度不会保存")), qPrintable(box));
+    // A data file that cannot be read, or something else in its place, is left alone: the box
+    // names it and says what it is, and the run plays from first-start values that are never saved.
+    void profileLeftAloneAtStart_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("box"); // {data} and {target} stand for the paths
+        const QString notAFile =
+            QStringLiteral("error:玩家数据文件的位置上是一个%1，不是普通文件：\n{data}\n\n"
+                           "游戏没有打开它，也不会改动它。"
+                           "本次从新玩家的初始数据开始，本次的进度不会保存。");
+        QTest::newRow("a folder named data") << "folder" << notAFile.arg(QStringLiteral("文件夹"));
+#ifdef Q_OS_UNIX
+        QTest::newRow("a FIFO") << "fifo" << notAFile.arg(QStringLiteral("命名管道（FIFO）"));
+        // QFile::link makes a shortcut file on Windows, not a link.
+        QTest::newRow("a link to a missing file")
+            << "dangling"
+            << QStringLiteral("error:玩家数据文件是一个链接，它指向的文件不存在：\n{data}\n→ {target}\n\n"
+                              "游戏不会在那里新建文件。本次从新玩家的初始数据开始，本次的进度不会保存。");
+#endif
+#ifdef Q_OS_LINUX
+        // A link to this process's memory: opened fine, but reading its first page is an I/O error.
+        QTest::newRow("a disk error") << "io-error"
+                                      << QStringLiteral("error:无法读取玩家数据文件：\n{data}: %1\n\n"
+                                                        "本次从新玩家的初始数据开始；为了不覆盖这个文件，"
+                                                        "本次的进度不会保存。")
+                                             .arg(qt_error_string(EIO));
+#endif
+    }
+
+    void profileLeftAloneAtStart() {
+        QFETCH(QString, how);
+        QFETCH(QString, box);
+        QString target;
+        Window w([&](const QString& data) {
+            target = QFileInfo(data).absolutePath() + QStringLiteral("/elsewhere/data");
+            if (how == QLatin1String("folder")) QVERIFY(QDir().mkdir(data));
+            if (how == QLatin1String("dangling")) QVERIFY(QFile::link(target, data));
+            if (how == QLatin1String("io-error"))
+                QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), data));
+#ifdef Q_OS_UNIX
+            if (how == QLatin1String("fifo"))
+                QCOMPARE(::mkfifo(QFile::encodeName(data).constData(), 0600), 0);
+#endif
+        });
+        TForm1& f = *w.form;
+        box.replace(QLatin1String("{data}"), QDir::toNativeSeparators(w.path()))
+            .replace(QLatin1String("{target}"), QDir::toNativeSeparators(target));
+        QCOMPARE(w.dialogs.take(), QStringList{box});
         TProfile expected = online::firstStartProfile();
         expected.UID = f.profile().UID;
         QCOMPARE(f.profile(), expected);
@@ -336,16 +404,99 @@ private slots:
         QCOMPARE(f.edLevel->text(), QStringLiteral("新手上路"));
 
         // Later changes stay in memory: no write, and no further box about it.
+        const QStringList before = folderEntries(w.dir.path());
+        changeAndSave(f, w.dialogs);
+        QCOMPARE(folderEntries(w.dir.path()), before);
+        QCOMPARE(before, QStringList{QStringLiteral("data")});
+        QVERIFY(!QFileInfo::exists(target));
+        if (how == QLatin1String("folder")) QVERIFY(QDir(w.path()).isEmpty());
+    }
+
+    // The issue a player meets most: a record cut short (here only its padding missing). It is kept
+    // aside, the box says where, and the run starts a fresh record that is saved as usual.
+    void incompleteProfileIsKeptAside() {
+        const QByteArray cut = bytesOf(levelFourPlayer()).left(53);
+        Window w(cut);
+        TForm1& f = *w.form;
+        const QStringList kept =
+            QDir(w.dir.path()).entryList({QStringLiteral("data.incomplete-*")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        const QString keptPath = w.dir.filePath(kept.first());
+        QCOMPARE(
+            w.dialogs.take(),
+            QStringList{QStringLiteral("info:玩家数据文件不完整（只有 53 字节，完整的记录是 56 字节），"
+                                       "读不出其中的成绩：\n%1\n\n这个文件已原样另存为：\n%2\n\n"
+                                       "本次以新玩家的初始数据开始。")
+                            .arg(QDir::toNativeSeparators(w.path()), QDir::toNativeSeparators(keptPath))});
+        QFile copy(keptPath);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), cut);
+        TProfile expected = online::firstStartProfile();
+        expected.UID = f.profile().UID;
+        QCOMPARE(f.profile(), expected);
+        QCOMPARE(w.fileBytes(), bytesOf(expected)); // the fresh record with its new id
+        QCOMPARE(f.edMinTime->text(), QStringLiteral("***"));
+        changeAndSave(f, w.dialogs);
+        QCOMPARE(w.fileBytes().mid(28, 7), QByteArray("\x06"
+                                                      "abcdef")); // saved as usual from then on
+
+        // The next start finds the whole record: no box, nothing more kept.
+        TForm1::Options o;
+        o.profilePath = w.path();
+        o.profileFallbackDir = w.dir.filePath(QStringLiteral("fallback"));
+        o.dialogs = &w.dialogs;
+        TForm1 next(o);
+        QVERIFY(w.dialogs.take().isEmpty());
+        QCOMPARE(next.profile().UID, expected.UID);
+        QCOMPARE(QDir(w.dir.path()).entryList({QStringLiteral("data.incomplete-*")}, QDir::Files), kept);
+    }
+
+    // Made read-only by its player: the record is played, the box says nothing will be saved, and
+    // nothing is, whoever runs the game (an administrator passes access() on such a file).
+    void readOnlyProfileIsPlayedButNotSaved() {
+        const QByteArray record = bytesOf(levelFourPlayer());
+        Window w([&](const QString& data) {
+            QFile f(data);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(record);
+            f.close();
+            QVERIFY(QFile::setPermissions(data, kReadOnly));
+        });
+        TForm1& f = *w.form;
+        QCOMPARE(w.dialogs.take(),
+                 QStringList{QStringLiteral("info:玩家数据文件是只读的：\n%1\n\n"
+                                            "本次使用其中的记录，但不会写入这个文件，本次的进度不会保存。"
+                                            "如需保存，请取消它的只读属性。")
+                                 .arg(QDir::toNativeSeparators(w.path()))});
+        QCOMPARE(f.profile(), levelFourPlayer());
+        QCOMPARE(f.edMinTime->text(), QStringLiteral("95秒"));
+        QCOMPARE(f.edLevel->text(), QStringLiteral("4Tamlo神算"));
+        QCOMPARE(f.edMyname->text(), QStringLiteral("张三abc"));
+
+        changeAndSave(f, w.dialogs);
+        // The bits as set; the "user" ones say what this user may do, which differs for an administrator.
+        const auto userBits = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+        QCOMPARE(QFile::permissions(w.path()) & ~userBits, kReadOnly & ~userBits);
+        QCOMPARE(w.fileBytes(), record);
+        QCOMPARE(folderEntries(w.dir.path()), QStringList{QStringLiteral("data")});
+        QFile::setPermissions(w.path(), kReadOnly | QFileDevice::WriteOwner);
+    }
+
+    // Made read-only while the game runs: the save that finds it writes nothing and says so once.
+    void profileMadeReadOnlyDuringTheRunIsToldOnce() {
+        Window w(bytesOf(levelFourPlayer()));
+        TForm1& f = *w.form;
+        QVERIFY(w.dialogs.take().isEmpty());
+        QVERIFY(QFile::setPermissions(w.path(), kReadOnly));
         f.edMyname->setText(QStringLiteral("abcdef"));
         f.edMynameExit();
-        f.btnStartClick();
-        f.btnStartClick(); // abandoning saves the streak
-        QCOMPARE(dialogs.take(), QStringList{QStringLiteral("abandon:OK")});
-        QCOMPARE(game::profileNameText(f.profile()), QStringLiteral("abcdef"));
-        QVERIFY(QFileInfo(data).isDir());
-        QVERIFY(QDir(data).isEmpty());
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{QStringLiteral("data")});
+        QCOMPARE(w.dialogs.take(),
+                 QStringList{QStringLiteral("error:玩家数据文件已不能写入：\n%1\n它已被设为只读。\n\n"
+                                            "游戏不会改动它；之后的进度只留在本次游戏中，不会保存。")
+                                 .arg(QDir::toNativeSeparators(w.path()))});
+        changeAndSave(f, w.dialogs);
+        QCOMPARE(w.fileBytes(), bytesOf(levelFourPlayer()));
+        QFile::setPermissions(w.path(), kReadOnly | QFileDevice::WriteOwner);
     }
 
     // The real notice: over its window, or, for the hint, in the middle of the screen.

@@ -8,13 +8,23 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <bit>
+#include <cerrno>
 #include <limits>
 #include <memory>
 #include <set>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 using namespace game;
 
@@ -83,6 +93,56 @@ private:
     bool m_writable;
 };
 
+QStringList entries(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The copies of incomplete files in dir.
+QStringList keptCopies(const QString& dir) {
+    return QDir(dir).entryList({QStringLiteral("data.incomplete-*")}, QDir::AllEntries | QDir::System);
+}
+
+#ifdef Q_OS_UNIX
+// Puts something that is not a plain file at path. Real devices are never used where a faulty save
+// could replace them: an administrator gets a null device node of its own in the test folder.
+void makeOdd(const QString& how, const QString& path) {
+    const QByteArray p = QFile::encodeName(path);
+    if (how == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(p.constData(), 0600), 0);
+    } else if (how == QLatin1String("link to a fifo")) {
+        QCOMPARE(::mkfifo((p + ".fifo").constData(), 0600), 0);
+        QVERIFY(QFile::link(path + QStringLiteral(".fifo"), path));
+    } else if (how == QLatin1String("socket")) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        QVERIFY(size_t(p.size()) < sizeof addr.sun_path);
+        std::copy_n(p.constData(), p.size(), addr.sun_path);
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ::close(fd); // the socket's file stays
+    } else if (how == QLatin1String("device")) {
+        if (::geteuid() == 0)
+            QCOMPARE(::mknod(p.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    } else if (how == QLatin1String("link loop")) {
+        QVERIFY(QFile::link(path, path));
+    } else {
+        QFAIL(qPrintable(how));
+    }
+}
+
+unsigned modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : ~0u;
+}
+#endif
+
+// The local time's stamp in a kept copy's name.
+QString stampAt(const QDateTime& t) {
+    return t.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
 } // namespace
 
 class TestProfile : public QObject {
@@ -112,6 +172,16 @@ private slots:
     void failedSaveReportsWhy();
     void unreadableFileIsNeverWritten_data();
     void unreadableFileIsNeverWritten();
+    void incompleteFileIsKeptAsideFirst_data();
+    void incompleteFileIsKeptAsideFirst();
+    void keptCopiesAreNeverOverwritten();
+    void readOnlyFileIsUsedButNeverWritten_data();
+    void readOnlyFileIsUsedButNeverWritten();
+    void saveKeepsModeAndOwner_data();
+    void saveKeepsModeAndOwner();
+    void saveNeverWritesIntoWhatReplacedTheFile_data();
+    void saveNeverWritesIntoWhatReplacedTheFile();
+    void linksKeepWorking();
     void loaderFuzz();
     void checkValuesSpread();
 };
@@ -311,6 +381,9 @@ void TestProfile::damagedFiles() {
     ProfileFile file(data, dir.filePath("fallback"));
     TProfile p = file.load(online::firstStartProfile());
     if (firstStart) QCOMPARE(p, online::firstStartProfile());
+    // An empty file holds nothing to keep; a shorter one is kept aside.
+    const bool incomplete = !content.isEmpty() && content.size() < kProfileBytes;
+    QCOMPARE(keptCopies(dir.path()).size(), incomplete ? 1 : 0);
     QCOMPARE(p.Level, level);
     QCOMPARE(profileNameBytes(p), name);
     QCOMPARE(profileNameText(p), QString::fromLatin1(name));
@@ -501,19 +574,43 @@ void TestProfile::failedSaveReportsWhy() {
 void TestProfile::unreadableFileIsNeverWritten_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("reason"); // part of errorString()
+    QTest::addColumn<ProfileTrouble>("trouble");
+    using T = ProfileTrouble;
     QTest::newRow("locked, beside the executable") << "locked"
-                                                   << "locked by another process";
-    QTest::newRow("locked, while the fallback folder is in use") << "locked-fallback"
-                                                                 << "locked by another process";
+                                                   << "locked by another process" << T::Unreadable;
+    QTest::newRow("locked, while the fallback folder is in use")
+        << "locked-fallback"
+        << "locked by another process" << T::Unreadable;
     QTest::newRow("a folder named data") << "folder"
-                                         << "directory";
+                                         << "directory" << T::NotAFile;
 #ifdef Q_OS_LINUX
     // A link to this process's memory: opened fine, but reading its first page is an I/O error.
-    QTest::newRow("a disk error while reading") << "io-error"
-                                                << "Input/output error";
+    QTest::newRow("a disk error while reading") << "io-error" << qt_error_string(EIO) << T::Unreadable;
 #endif
-    QTest::newRow("no read permission") << "write-only"
-                                        << "Permission denied";
+    // The system's words, in the language of the test's locale.
+    QTest::newRow("no read permission") << "write-only" << qt_error_string(EACCES) << T::Unreadable;
+    // Never opened for reading: a FIFO or a device would keep the game waiting before its window.
+#ifdef Q_OS_UNIX
+    QTest::newRow("a FIFO") << "fifo"
+                            << "FIFO" << T::NotAFile;
+    QTest::newRow("a link to a FIFO") << "link to a fifo"
+                                      << "FIFO" << T::NotAFile;
+    QTest::newRow("a socket") << "socket"
+                              << "socket" << T::NotAFile;
+    QTest::newRow("a device") << "device"
+                              << "character device" << T::NotAFile;
+    QTest::newRow("a link that loops") << "link loop" << QString() << T::Unreadable; // the system's words
+#endif
+#ifdef Q_OS_UNIX // QFile::link makes a shortcut file on Windows, not a link
+    // The record lives where the link points; a fresh one is not made there.
+    QTest::newRow("a link to a missing file") << "dangling"
+                                              << "which is not there" << T::BrokenLink;
+    QTest::newRow("a dangling link in the fallback folder") << "dangling-fallback"
+                                                            << "which is not there" << T::BrokenLink;
+#endif
+    // Shorter than a record, and no copy can be made: the fallback folder cannot be created.
+    QTest::newRow("incomplete, no copy possible") << "incomplete-uncopied"
+                                                  << "53 bytes" << T::IncompleteNotKept;
 }
 
 // A file that is there but cannot be read gives the first-start values, and then nothing writes:
@@ -521,12 +618,16 @@ void TestProfile::unreadableFileIsNeverWritten_data() {
 void TestProfile::unreadableFileIsNeverWritten() {
     QFETCH(QString, how);
     QFETCH(QString, reason);
+    QFETCH(ProfileTrouble, trouble);
     QTemporaryDir dir;
     const QString data = dir.filePath("data");
-    const QString fallback = dir.filePath("fallback");
+    QString fallback = dir.filePath("fallback");
+    QString named = data; // the file errorString() names
+    QByteArray written;   // what data holds that must come through unchanged
     std::unique_ptr<ProfileFile> file;
     if (how.startsWith(QLatin1String("locked"))) {
-        writeAll(data, hex(kPlaying)); // level 3, best 95 s, id 1234: a record worth keeping
+        written = hex(kPlaying); // level 3, best 95 s, id 1234: a record worth keeping
+        writeAll(data, written);
         file = std::make_unique<LockedFile>(data, fallback, how == QLatin1String("locked"));
     } else if (how == QLatin1String("folder")) {
         QVERIFY(QDir(dir.path()).mkdir("data"));
@@ -534,20 +635,45 @@ void TestProfile::unreadableFileIsNeverWritten() {
     } else if (how == QLatin1String("io-error")) {
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), data));
         file = std::make_unique<ProfileFile>(data, fallback);
-    } else {
-        writeAll(data, hex(kPlaying));
+    } else if (how == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(dir.filePath("elsewhere/data"), data));
+        file = std::make_unique<ProfileFile>(data, fallback);
+    } else if (how == QLatin1String("dangling-fallback")) {
+        // The player's record beside the executable stays as it is, and is not taken over either.
+        written = hex(kPlaying);
+        writeAll(data, written);
+        QVERIFY(QDir(dir.path()).mkdir("fallback"));
+        QVERIFY(QFile::link(dir.filePath("elsewhere/data"), dir.filePath("fallback/data")));
+        file = std::make_unique<ReadOnlyBesideExe>(data, fallback);
+        named = dir.filePath("fallback/data");
+    } else if (how == QLatin1String("incomplete-uncopied")) {
+        written = hex(kPlaying).left(53);
+        writeAll(data, written);
+        writeAll(dir.filePath("blocker"), "x");
+        fallback = dir.filePath("blocker/fallback");
+        file = std::make_unique<ReadOnlyBesideExe>(data, fallback);
+    } else if (how == QLatin1String("write-only")) {
+        written = hex(kPlaying);
+        writeAll(data, written);
         QVERIFY(QFile::setPermissions(data, QFileDevice::WriteOwner));
         if (QFile(data).open(QIODevice::ReadOnly))
             QSKIP(
                 "files stay readable whatever their mode here (root; Windows, whose modes have no read bit)");
         file = std::make_unique<ProfileFile>(data, fallback);
+    } else {
+#ifdef Q_OS_UNIX
+        makeOdd(how, data);
+        if (QTest::currentTestFailed()) return;
+#endif
+        file = std::make_unique<ProfileFile>(data, fallback);
     }
-    const QStringList entriesBefore = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden);
+    const QStringList entriesBefore = entries(dir.path());
 
     TProfile p = file->load(online::firstStartProfile());
     QCOMPARE(p, online::firstStartProfile());
     QVERIFY(file->unreadable());
-    QVERIFY2(file->errorString().contains(QDir::toNativeSeparators(data)), qPrintable(file->errorString()));
+    QCOMPARE(file->report().trouble, trouble);
+    QVERIFY2(file->errorString().contains(QDir::toNativeSeparators(named)), qPrintable(file->errorString()));
     QVERIFY2(file->errorString().contains(reason), qPrintable(file->errorString()));
 
     QVERIFY(drawUidIfNeeded(p));
@@ -555,12 +681,354 @@ void TestProfile::unreadableFileIsNeverWritten() {
     p.Streak = 1;
     QVERIFY(!file->save(p));
     QVERIFY(file->errorString().contains(reason)); // still the reason the file was left alone
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden), entriesBefore);
-    if (how != QLatin1String("folder") && how != QLatin1String("io-error")) {
+    QCOMPARE(entries(dir.path()), entriesBefore);
+    QVERIFY(!QFileInfo::exists(dir.filePath("elsewhere")));
+    if (!written.isNull()) {
         QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QCOMPARE(readAll(data), hex(kPlaying));
+        QCOMPARE(readAll(data), written);
     }
-    QVERIFY(!QDir(fallback).exists());
+    if (how != QLatin1String("dangling-fallback")) QVERIFY(!QDir(fallback).exists());
+}
+
+// A file shorter than a record (every field there but the padding, or less) is copied aside before
+// the fresh record replaces it; the copy lives beside the file in use and keeps its date.
+void TestProfile::incompleteFileIsKeptAsideFirst_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("where");
+    const QByteArray playing = hex(kPlaying);
+    QTest::newRow("53 bytes, only the padding missing") << playing.left(53) << "beside";
+    QTest::newRow("55 bytes") << playing.left(55) << "beside";
+    QTest::newRow("1 byte") << playing.left(1) << "beside";
+    // The folder beside the executable cannot be written: the copy goes to the fallback folder,
+    // and the file beside the executable stays as it is.
+    QTest::newRow("20 bytes, carried to the fallback folder") << playing.left(20) << "carried";
+    QTest::newRow("20 bytes in the fallback folder") << playing.left(20) << "fallback";
+#ifdef Q_OS_UNIX
+    // The link stays: the fresh record goes where it points.
+    QTest::newRow("40 bytes behind a link") << playing.left(40) << "link";
+#endif
+}
+
+void TestProfile::incompleteFileIsKeptAsideFirst() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, where);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("exe"));
+    QVERIFY(QDir(dir.path()).mkpath("real"));
+    const QString beside = dir.filePath("exe/data");
+    const QString fallback = dir.filePath("appdata");
+    QString source = beside;
+    std::unique_ptr<ProfileFile> file;
+    if (where == QLatin1String("beside")) {
+        file = std::make_unique<ProfileFile>(beside, fallback);
+    } else if (where == QLatin1String("carried")) {
+        file = std::make_unique<ReadOnlyBesideExe>(beside, fallback);
+    } else if (where == QLatin1String("fallback")) {
+        QVERIFY(QDir(dir.path()).mkpath("appdata"));
+        source = fallback + "/data";
+        writeAll(beside, hex(kPlaying)); // an older record beside the executable is not used
+        file = std::make_unique<ReadOnlyBesideExe>(beside, fallback);
+    } else {
+        source = dir.filePath("real/data");
+        QVERIFY(QFile::link(source, beside));
+        file = std::make_unique<ProfileFile>(beside, fallback);
+    }
+    writeAll(source, content);
+    const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    const QString folderInUse = QFileInfo(file->path()).absolutePath();
+    const QDateTime before = QDateTime::currentDateTime();
+
+    TProfile p = file->load(online::firstStartProfile());
+    QCOMPARE(p, online::firstStartProfile());
+    QCOMPARE(file->report().trouble, ProfileTrouble::None);
+    QVERIFY(!file->unreadable());
+    QCOMPARE(file->report().file,
+             QFileInfo(where == QLatin1String("link") ? beside : source).absoluteFilePath());
+    QCOMPARE(file->report().incompleteBytes, content.size());
+    const QString kept = file->report().keptAs;
+    QCOMPARE(QFileInfo(kept).absolutePath(), folderInUse);
+    QCOMPARE(keptCopies(folderInUse), QStringList{QFileInfo(kept).fileName()});
+    // Named for when it was kept, in ASCII.
+    const QString name = QFileInfo(kept).fileName();
+    QVERIFY2(QRegularExpression(QStringLiteral("^data\\.incomplete-\\d{8}-\\d{6}$")).match(name).hasMatch(),
+             qPrintable(name));
+    const QString at = name.mid(QStringLiteral("data.incomplete-").size());
+    QVERIFY2(at >= stampAt(before) && at <= stampAt(QDateTime::currentDateTime()), qPrintable(at));
+    QCOMPARE(readAll(kept), content);
+    QCOMPARE(QFileInfo(kept).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+    QCOMPARE(readAll(source), content); // loading replaced nothing
+
+    QVERIFY(drawUidIfNeeded(p));
+    QVERIFY2(file->save(p), qPrintable(file->errorString()));
+    QCOMPARE(readAll(file->path()), fromBytes(encodeProfile(p)));
+    QCOMPARE(readAll(kept), content);
+    if (where == QLatin1String("link")) {
+        QVERIFY(QFileInfo(beside).isSymLink());
+        QCOMPARE(readAll(source), fromBytes(encodeProfile(p)));
+    }
+    if (where == QLatin1String("carried")) QCOMPARE(readAll(beside), content);
+
+    // The next start finds a whole record and keeps nothing more.
+    std::unique_ptr<ProfileFile> next = where == QLatin1String("beside") || where == QLatin1String("link")
+                                            ? std::make_unique<ProfileFile>(beside, fallback)
+                                            : std::make_unique<ReadOnlyBesideExe>(beside, fallback);
+    QCOMPARE(next->load(online::firstStartProfile()), p);
+    QVERIFY(next->report().keptAs.isEmpty());
+    QCOMPARE(keptCopies(folderInUse).size(), 1);
+}
+
+// Later starts with incomplete files each keep theirs under a new name: neither an earlier copy
+// nor anything else standing under the name (here links, which are not followed) is touched.
+void TestProfile::keptCopiesAreNeverOverwritten() {
+    QTemporaryDir dir;
+    const QString data = dir.filePath("data");
+    // Every name the next seconds could give is taken, by a file or by a link to a missing file.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = -1; s <= 5; ++s) {
+        const QString base = dir.filePath("data.incomplete-" + stampAt(now.addSecs(s)));
+        writeAll(base, "earlier copy");
+#ifdef Q_OS_UNIX
+        QVERIFY(QFile::link(dir.filePath("target-%1").arg(s + 1), base + "-2"));
+#else
+        writeAll(base + "-2", "earlier copy");
+#endif
+    }
+    const QStringList taken = entries(dir.path());
+
+    QStringList keptNames;
+    for (int start = 0; start < 3; ++start) {
+        const QByteArray content = hex(kPlaying).left(10 + start);
+        writeAll(data, content);
+        ProfileFile file(data, dir.filePath("fallback"));
+        TProfile p = file.load(online::firstStartProfile());
+        QCOMPARE(file.report().trouble, ProfileTrouble::None);
+        const QString kept = QFileInfo(file.report().keptAs).fileName();
+        QVERIFY2(!taken.contains(kept) && !keptNames.contains(kept), qPrintable(kept));
+        QCOMPARE(readAll(file.report().keptAs), content);
+        keptNames << kept;
+        drawUidIfNeeded(p);
+        QVERIFY(file.save(p));
+    }
+    for (const QString& name : taken) {
+#ifdef Q_OS_UNIX
+        if (name.endsWith(QLatin1String("-2"))) {
+            QVERIFY(QFileInfo(dir.filePath(name)).isSymLink());
+            continue;
+        }
+#endif
+        if (name.startsWith(QLatin1String("data.incomplete-")))
+            QCOMPARE(readAll(dir.filePath(name)), QByteArray("earlier copy"));
+    }
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("target-*")}, QDir::AllEntries), QStringList());
+}
+
+// The player made the file read-only: its record is played, and nothing is written all run long.
+void TestProfile::readOnlyFileIsUsedButNeverWritten_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("where");
+    const QByteArray playing = hex(kPlaying);
+    QTest::newRow("whole record") << playing << "beside";
+    QTest::newRow("incomplete: not even copied") << playing.left(53) << "beside";
+    QTest::newRow("in the fallback folder") << playing << "fallback";
+}
+
+void TestProfile::readOnlyFileIsUsedButNeverWritten() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, where);
+    QTemporaryDir dir;
+    QString data = dir.filePath("data");
+    std::unique_ptr<ProfileFile> file;
+    if (where == QLatin1String("fallback")) {
+        QVERIFY(QDir(dir.path()).mkdir("fallback"));
+        file = std::make_unique<ReadOnlyBesideExe>(data, dir.filePath("fallback"));
+        data = dir.filePath("fallback/data");
+    } else {
+        file = std::make_unique<ProfileFile>(data, dir.filePath("fallback"));
+    }
+    writeAll(data, content);
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup |
+                          QFileDevice::ReadOther; // mode 444; the read-only attribute on Windows
+    QVERIFY(QFile::setPermissions(data, readOnly));
+    const QStringList before = entries(dir.path());
+
+    TProfile p = file->load(online::firstStartProfile());
+    QCOMPARE(file->report().trouble, ProfileTrouble::ReadOnly);
+    QVERIFY(!file->unreadable());
+    QCOMPARE(file->report().file, QFileInfo(data).absoluteFilePath());
+    QCOMPARE(fromBytes(encodeProfile(p)), content.size() == kProfileBytes
+                                              ? content
+                                              : fromBytes(encodeProfile(online::firstStartProfile())));
+    drawUidIfNeeded(p);
+    p.Streak = 0;
+    QVERIFY(!file->save(p));
+    QVERIFY2(file->errorString().contains(QStringLiteral("read-only")), qPrintable(file->errorString()));
+    QCOMPARE(entries(dir.path()), before);
+    QVERIFY(!(QFile::permissions(data) & QFileDevice::WriteOwner));
+    QFile::setPermissions(data, readOnly | QFileDevice::WriteOwner);
+    QCOMPARE(readAll(data), content);
+
+    // Beside a folder that cannot be written the file is only read: the fallback copy is written.
+    if (where == QLatin1String("beside") && content.size() == kProfileBytes) {
+        QVERIFY(QFile::setPermissions(data, readOnly));
+        ReadOnlyBesideExe carried(data, dir.filePath("fallback"));
+        TProfile q = carried.load(online::firstStartProfile());
+        QCOMPARE(carried.report().trouble, ProfileTrouble::None);
+        q.Streak = 0;
+        QVERIFY(carried.save(q));
+        QCOMPARE(readAll(carried.path()), fromBytes(encodeProfile(q)));
+    }
+}
+
+void TestProfile::saveKeepsModeAndOwner_data() {
+    QTest::addColumn<unsigned>("mode");
+    QTest::addColumn<bool>("otherOwner");
+    QTest::newRow("0600") << 0600u << false;
+    QTest::newRow("0640") << 0640u << false;
+    QTest::newRow("0664") << 0664u << false;
+    QTest::newRow("0604") << 0604u << false;
+    // An administrator playing on the player's file gives it back: the player can still save.
+    QTest::newRow("0640, another owner") << 0640u << true;
+}
+
+void TestProfile::saveKeepsModeAndOwner() {
+#ifndef Q_OS_UNIX
+    QSKIP("Unix permissions and owners");
+#else
+    QFETCH(unsigned, mode);
+    QFETCH(bool, otherOwner);
+    if (otherOwner && ::geteuid() != 0) QSKIP("only an administrator can save a file it does not own");
+    QTemporaryDir dir;
+    const QString data = dir.filePath("data");
+    writeAll(data, hex(kPlaying));
+    const QByteArray p = QFile::encodeName(data);
+    QCOMPARE(::chmod(p.constData(), mode), 0);
+    struct stat st {};
+    QCOMPARE(::stat(p.constData(), &st), 0);
+    const uid_t owner = otherOwner ? 65534 : st.st_uid;
+    const gid_t group = otherOwner ? 65534 : st.st_gid;
+    QCOMPARE(::chown(p.constData(), owner, group), 0);
+
+    ProfileFile file(data, dir.filePath("fallback"));
+    TProfile profile = file.load(online::firstStartProfile());
+    QCOMPARE(file.report().trouble, ProfileTrouble::None);
+    profile.Streak = 0;
+    QVERIFY2(file.save(profile), qPrintable(file.errorString()));
+    profile.Streak = 1;
+    QVERIFY2(file.save(profile), qPrintable(file.errorString()));
+    QCOMPARE(readAll(data), fromBytes(encodeProfile(profile)));
+    QCOMPARE(modeOf(data), mode);
+    QCOMPARE(::stat(p.constData(), &st), 0);
+    QCOMPARE(st.st_uid, owner);
+    QCOMPARE(st.st_gid, group);
+#endif
+}
+
+// Between two saves the player (or a damaged disk) puts something else where the file was: the
+// save writes nothing into it or over it, and neither does any later save.
+void TestProfile::saveNeverWritesIntoWhatReplacedTheFile_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<ProfileTrouble>("trouble");
+    using T = ProfileTrouble;
+    QTest::newRow("made read-only") << "read-only" << T::ReadOnly;
+    QTest::newRow("a folder") << "folder" << T::NotAFile;
+#ifdef Q_OS_UNIX
+    QTest::newRow("a link to a missing file") << "dangling" << T::BrokenLink;
+    QTest::newRow("a FIFO") << "fifo" << T::NotAFile;
+    QTest::newRow("a link to a FIFO") << "link to a fifo" << T::NotAFile;
+    QTest::newRow("a device") << "device" << T::NotAFile;
+#endif
+    // Removed: that is no trouble, the record in memory is written again.
+    QTest::newRow("removed") << "removed" << T::None;
+}
+
+void TestProfile::saveNeverWritesIntoWhatReplacedTheFile() {
+    QFETCH(QString, how);
+    QFETCH(ProfileTrouble, trouble);
+    QTemporaryDir dir;
+    const QString data = dir.filePath("data");
+    writeAll(data, hex(kPlaying));
+    ProfileFile file(data, dir.filePath("fallback"));
+    TProfile p = file.load(online::firstStartProfile());
+    p.Streak = 0;
+    QVERIFY(file.save(p));
+
+    if (how == QLatin1String("read-only")) {
+        QVERIFY(QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+    } else {
+        QVERIFY(QFile::remove(data));
+        if (how == QLatin1String("folder")) {
+            QVERIFY(QDir(dir.path()).mkdir("data"));
+        } else if (how == QLatin1String("dangling")) {
+            QVERIFY(QFile::link(dir.filePath("elsewhere/data"), data));
+        } else if (how != QLatin1String("removed")) {
+#ifdef Q_OS_UNIX
+            makeOdd(how, data);
+            if (QTest::currentTestFailed()) return;
+#endif
+        }
+    }
+    const QStringList before = entries(dir.path());
+    const QFileInfo was(data);
+
+    p.Streak = 1;
+    const bool saved = file.save(p);
+    QCOMPARE(file.report().trouble, trouble);
+    if (trouble == ProfileTrouble::None) {
+        QVERIFY(saved);
+        QCOMPARE(readAll(data), fromBytes(encodeProfile(p)));
+        return;
+    }
+    QVERIFY(!saved);
+    QCOMPARE(file.report().file, QFileInfo(data).absoluteFilePath());
+    p.Streak = 2;
+    QVERIFY(!file.save(p));
+    QCOMPARE(entries(dir.path()), before);
+    QCOMPARE(QFileInfo(data).isSymLink(), was.isSymLink());
+    QCOMPARE(QFileInfo(data).isFile(), was.isFile());
+    QVERIFY(!QFileInfo::exists(dir.filePath("elsewhere")));
+    if (how == QLatin1String("read-only")) {
+        QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(readAll(data).at(12), char(0)); // the streak of the last save before
+    }
+}
+
+// Links a player may have set up keep working: a symbolic link is saved through, and a save never
+// writes into the other names of a hard-linked file.
+void TestProfile::linksKeepWorking() {
+#ifndef Q_OS_UNIX
+    QSKIP("QFile::link makes a shortcut file on Windows, not a link");
+#else
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("synced"));
+    const QString target = dir.filePath("synced/data");
+    const QString data = dir.filePath("data");
+    writeAll(target, hex(kPlaying));
+    QVERIFY(QFile::link(target, data));
+    ProfileFile file(data, dir.filePath("fallback"));
+    TProfile p = file.load(online::firstStartProfile());
+    QCOMPARE(fromBytes(encodeProfile(p)), hex(kPlaying));
+    QCOMPARE(file.report().trouble, ProfileTrouble::None);
+    p.Streak = 0;
+    QVERIFY(file.save(p));
+    QVERIFY(QFileInfo(data).isSymLink());
+    QCOMPARE(readAll(target), fromBytes(encodeProfile(p)));
+
+    const QString hard = dir.filePath("hard");
+    const QString other = dir.filePath("other-name");
+    writeAll(hard, hex(kPlaying));
+    QCOMPARE(::link(QFile::encodeName(hard).constData(), QFile::encodeName(other).constData()), 0);
+    ProfileFile linked(hard, dir.filePath("fallback"));
+    TProfile q = linked.load(online::firstStartProfile());
+    q.Streak = 0;
+    QVERIFY(linked.save(q));
+    QCOMPARE(readAll(hard), fromBytes(encodeProfile(q)));
+    QCOMPARE(readAll(other), hex(kPlaying));
+#endif
 }
 
 void TestProfile::loaderFuzz() {
@@ -600,6 +1068,11 @@ void TestProfile::loaderFuzz() {
         ProfileFile file(data, dir.filePath("fallback"));
         check(content, file.load(first));
         if (QTest::currentTestFailed()) return;
+        QCOMPARE(file.report().trouble, ProfileTrouble::None);
+        if (!file.report().keptAs.isEmpty()) {
+            QCOMPARE(readAll(file.report().keptAs), content);
+            QVERIFY(QFile::remove(file.report().keptAs));
+        }
     }
 }
 
