@@ -18,12 +18,13 @@ namespace {
 constexpr int kSchemaVersion = 2;
 constexpr qint64 kBlockKeys = 64; // time keys per rank_blocks row
 
-// "No time yet" (-1) must sort after every real time at the same level.
+// "No time yet" (-1) must sort after every real time at the same level; uploads never carry the key
+// itself as a time.
 int timeKey(int minTime) {
-    return minTime < 0 ? std::numeric_limits<int>::max() : minTime;
+    return minTime < 0 ? kNoTimeKey : minTime;
 }
 int minTimeOf(int key) {
-    return key == std::numeric_limits<int>::max() ? -1 : key;
+    return key == kNoTimeKey ? -1 : key;
 }
 
 // rank_buckets and level_totals count the players at each (level, time) and each level, kept
@@ -391,7 +392,7 @@ std::optional<ScoreStore::Seek> ScoreStore::seekWithinLevel(int level, qint64 in
     Seek seek;
     // The counters may say fewer players than the level total while another instance is mid-write:
     // starting past every time then leaves the page short rather than wrong.
-    seek.timeKey = std::numeric_limits<int>::max();
+    seek.timeKey = kNoTimeKey;
     seek.before = index;
     // Both walks stop at the counter that reaches past the index: a few dozen rows each.
     auto walk = [&](QSqlQuery& q, qint64* key, qint64* before) -> std::optional<bool> {

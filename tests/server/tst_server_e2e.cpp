@@ -262,6 +262,52 @@ private slots:
         QCOMPARE(boardRows(get("/phb.php?page=2").body).first().rank, 46);
     }
 
+    // The times an upload may carry: -1 ("no time yet") and the believable ones up to the longest the
+    // game's clock can count, which ranks ahead of "no time"; the board's own key for "no time" and
+    // anything longer are refused by name.
+    void timeBounds_data() {
+        QTest::addColumn<QByteArray>("mintime");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("shown"); // on the board, or what the 400 page says
+        QTest::addColumn<int>("rank");      // beside a player with no time at the same level
+        QTest::newRow("no time yet") << QByteArray("-1") << 200 << "—" << 1;
+        QTest::newRow("fastest believable") << QByteArray("10") << 200 << "10" << 1;
+        QTest::newRow("longest the clock counts") << QByteArray("2147483646") << 200 << "2147483646" << 1;
+        QTest::newRow("the no-time key") << QByteArray("2147483647") << 400 << "<code>mintime</code>：用时超出范围"
+                                         << 0;
+        QTest::newRow("past 32 bits") << QByteArray("2147483648") << 400 << "<code>mintime</code>：用时超出范围"
+                                      << 0;
+        QTest::newRow("twenty digits") << QByteArray("99999999999999999999") << 400
+                                       << "<code>mintime</code>：用时超出范围" << 0;
+        QTest::newRow("below the fastest") << QByteArray("9") << 400 << "<code>mintime</code>：用时不可信" << 0;
+        QTest::newRow("most negative") << QByteArray("-2147483648") << 400 << "<code>mintime</code>" << 0;
+    }
+    void timeBounds() {
+        QFETCH(QByteArray, mintime);
+        QFETCH(int, status);
+        QFETCH(QString, shown);
+        QFETCH(int, rank);
+        QCOMPARE(upload("slowpoke", 1, 2, -1).status, 200);
+        bool isInt = false;
+        const int time = mintime.toInt(&isInt);
+        QByteArray target = uploadTarget("tested", 2, 2, isInt ? time : 100); // check values to match
+        if (!isInt) target.replace("mintime=100&", "mintime=" + mintime + '&');
+        const HttpReply reply = get(target);
+        QCOMPARE(reply.status, status);
+        if (status != 200) {
+            QVERIFY2(reply.body.contains(shown), qPrintable(reply.body.left(600)));
+            QCOMPARE(db_.playerCount(), 1);
+            return;
+        }
+        QCOMPARE(rankIn(reply.body), rank);
+        const QList<Row> rows = boardRows(get("/phb.php?level=2").body);
+        QCOMPARE(rows.size(), 2);
+        const Row& tested = rows[0].name == "tested" ? rows[0] : rows[1];
+        QCOMPARE(tested.time, shown);
+        QCOMPARE(tested.rank, rank);
+        QCOMPARE((rows[0].name == "tested" ? rows[1] : rows[0]).rank, shown == "—" ? 1 : 2);
+    }
+
     void badInputsWriteNothing_data() {
         QTest::addColumn<QByteArray>("target");
         QTest::addColumn<int>("status");
