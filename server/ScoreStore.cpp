@@ -495,7 +495,7 @@ std::optional<BoardPage> ScoreStore::page(int pageNumber, int level, int rowsPer
         while (boardFrom_.next()) {
             const int key = boardFrom_.value(2).toInt();
             result.rows.append(
-                {0, boardFrom_.value(0).toString(), boardFrom_.value(1).toInt(), minTimeOf(key)});
+                {0, boardFrom_.value(0).toString().toUtf8(), boardFrom_.value(1).toInt(), minTimeOf(key)});
             keys.append(key);
         }
         boardFrom_.finish();

@@ -28,7 +28,7 @@ struct DbLocation {
 
 struct BoardRow {
     qint64 rank = 0;
-    QString nickname;
+    QByteArray nickname; // UTF-8
     int level = 0;
     int minTime = -1;
 };

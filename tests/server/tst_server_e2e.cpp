@@ -273,14 +273,14 @@ private slots:
         QTest::newRow("no time yet") << QByteArray("-1") << 200 << "—" << 1;
         QTest::newRow("fastest believable") << QByteArray("10") << 200 << "10" << 1;
         QTest::newRow("longest the clock counts") << QByteArray("2147483646") << 200 << "2147483646" << 1;
-        QTest::newRow("the no-time key") << QByteArray("2147483647") << 400 << "<code>mintime</code>：用时超出范围"
+        QTest::newRow("the no-time key") << QByteArray("2147483647") << 400 << "<b>mintime</b>：用时超出范围"
                                          << 0;
-        QTest::newRow("past 32 bits") << QByteArray("2147483648") << 400 << "<code>mintime</code>：用时超出范围"
+        QTest::newRow("past 32 bits") << QByteArray("2147483648") << 400 << "<b>mintime</b>：用时超出范围"
                                       << 0;
         QTest::newRow("twenty digits") << QByteArray("99999999999999999999") << 400
-                                       << "<code>mintime</code>：用时超出范围" << 0;
-        QTest::newRow("below the fastest") << QByteArray("9") << 400 << "<code>mintime</code>：用时不可信" << 0;
-        QTest::newRow("most negative") << QByteArray("-2147483648") << 400 << "<code>mintime</code>" << 0;
+                                       << "<b>mintime</b>：用时超出范围" << 0;
+        QTest::newRow("below the fastest") << QByteArray("9") << 400 << "<b>mintime</b>：用时不可信" << 0;
+        QTest::newRow("most negative") << QByteArray("-2147483648") << 400 << "<b>mintime</b>" << 0;
     }
     void timeBounds() {
         QFETCH(QByteArray, mintime);
@@ -322,54 +322,54 @@ private slots:
                 if (!piece.startsWith(QByteArray(f) + '=')) without += (without.isEmpty() ? "" : "&") + piece;
             }
             QTest::addRow("%s missing", f)
-                << "/revdata.php?" + without << 400 << QString("<code>%1</code>：缺少参数").arg(f);
+                << "/revdata.php?" + without << 400 << QString("<b>%1</b>：缺少参数").arg(f);
             QTest::addRow("%s repeated", f)
-                << good + "&" + f + "=1" << 400 << QString("<code>%1</code>：参数重复").arg(f);
+                << good + "&" + f + "=1" << 400 << QString("<b>%1</b>：参数重复").arg(f);
         }
         auto with = [&](const char* field, const QByteArray& value) {
             QByteArray t = good;
             const qsizetype at = t.indexOf(QByteArray(field) + '=') + qstrlen(field) + 1;
             return t.replace(at, t.indexOf('&', at) < 0 ? t.size() - at : t.indexOf('&', at) - at, value);
         };
-        QTest::newRow("UID not a number") << with("UID", "5x") << 400 << "<code>UID</code>：不是十进制整数";
-        QTest::newRow("UID empty") << with("UID", "") << 400 << "<code>UID</code>";
-        QTest::newRow("level with plus") << with("level", "+2") << 400 << "<code>level</code>";
-        QTest::newRow("level beyond int") << with("level", "99999999999") << 400 << "<code>level</code>";
-        QTest::newRow("UID 10000") << with("UID", "10000") << 400 << "<code>UID</code>：超出范围";
-        QTest::newRow("UID -1") << with("UID", "-1") << 400 << "<code>UID</code>：超出范围";
+        QTest::newRow("UID not a number") << with("UID", "5x") << 400 << "<b>UID</b>：不是十进制整数";
+        QTest::newRow("UID empty") << with("UID", "") << 400 << "<b>UID</b>";
+        QTest::newRow("level with plus") << with("level", "+2") << 400 << "<b>level</b>";
+        QTest::newRow("level beyond int") << with("level", "99999999999") << 400 << "<b>level</b>";
+        QTest::newRow("UID 10000") << with("UID", "10000") << 400 << "<b>UID</b>：超出范围";
+        QTest::newRow("UID -1") << with("UID", "-1") << 400 << "<b>UID</b>：超出范围";
         QTest::newRow("level 0") << uploadTarget("goodname", 5, 0, 100) << 400
-                                 << "<code>level</code>：超出范围";
+                                 << "<b>level</b>：超出范围";
         QTest::newRow("level 6") << uploadTarget("goodname", 5, 6, 100) << 400
-                                 << "<code>level</code>：超出范围";
-        QTest::newRow("mintime 9") << uploadTarget("goodname", 5, 2, 9) << 400 << "<code>mintime</code>";
-        QTest::newRow("mintime -2") << uploadTarget("goodname", 5, 2, -2) << 400 << "<code>mintime</code>";
-        QTest::newRow("abc3 10000") << with("abc3", "10000") << 400 << "<code>abc3</code>：超出范围";
-        QTest::newRow("wrong abc1") << with("abc1", "12345") << 400 << "<code>abc1</code>：校验值不符";
-        QTest::newRow("wrong abc2") << with("abc2", "12345") << 400 << "<code>abc2</code>：校验值不符";
+                                 << "<b>level</b>：超出范围";
+        QTest::newRow("mintime 9") << uploadTarget("goodname", 5, 2, 9) << 400 << "<b>mintime</b>";
+        QTest::newRow("mintime -2") << uploadTarget("goodname", 5, 2, -2) << 400 << "<b>mintime</b>";
+        QTest::newRow("abc3 10000") << with("abc3", "10000") << 400 << "<b>abc3</b>：超出范围";
+        QTest::newRow("wrong abc1") << with("abc1", "12345") << 400 << "<b>abc1</b>：校验值不符";
+        QTest::newRow("wrong abc2") << with("abc2", "12345") << 400 << "<b>abc2</b>：校验值不符";
         QTest::newRow("abc1 of another level")
-            << with("level", "3") << 400 << "<code>abc1</code>：校验值不符";
+            << with("level", "3") << 400 << "<b>abc1</b>：校验值不符";
         QTest::newRow("name of 4 bytes")
-            << uploadTarget(gbk("数独"), 5, 2, 100) << 400 << "<code>nam</code>：昵称长度";
+            << uploadTarget(gbk("数独"), 5, 2, 100) << 400 << "<b>nam</b>：昵称长度";
         QTest::newRow("name of 17 bytes")
-            << uploadTarget("abcdefghijklmnopq", 5, 2, 100) << 400 << "<code>nam</code>：昵称长度";
+            << uploadTarget("abcdefghijklmnopq", 5, 2, 100) << 400 << "<b>nam</b>：昵称长度";
         QTest::newRow("name not GBK") << uploadTarget("\xff\xff\xff\xff\xff", 5, 2, 100) << 400
-                                      << "<code>nam</code>：昵称不是有效的GBK";
+                                      << "<b>nam</b>：昵称不是有效的GBK";
         QTest::newRow("name cut in a character")
-            << uploadTarget(gbk("数独玩") + "\xca", 5, 2, 100) << 400 << "<code>nam</code>";
+            << uploadTarget(gbk("数独玩") + "\xca", 5, 2, 100) << 400 << "<b>nam</b>";
         QTest::newRow("name with newline")
-            << uploadTarget("ab\ncde", 5, 2, 100) << 400 << "<code>nam</code>：昵称含有控制字符";
+            << uploadTarget("ab\ncde", 5, 2, 100) << 400 << "<b>nam</b>：昵称含有控制字符";
         QTest::newRow("name with NUL") << uploadTarget(QByteArray("abc\0de", 6), 5, 2, 100) << 400
-                                       << "<code>nam</code>：昵称含有控制字符";
+                                       << "<b>nam</b>：昵称含有控制字符";
         QTest::newRow("SQL in a long name")
-            << uploadTarget("'; DROP TABLE players; --", 5, 2, 100) << 400 << "<code>nam</code>";
+            << uploadTarget("'; DROP TABLE players; --", 5, 2, 100) << 400 << "<b>nam</b>";
         QTest::newRow("unknown field, escaped")
-            << good + "&%3Cscript%3E=1" << 400 << "<code>&lt;script&gt;</code>：未知参数";
+            << good + "&%3Cscript%3E=1" << 400 << "<b>&lt;script&gt;</b>：未知参数";
         QTest::newRow("100 kB query") << good + "&x=" + QByteArray(100 * 1024, 'a') << 414 << "414";
         QTest::newRow("unknown path") << QByteArray("/admin.php") << 404 << "404";
         QTest::newRow("path below the upload")
             << "/revdata.php/x?" + good.mid(good.indexOf('?') + 1) << 404 << "404";
-        QTest::newRow("bad page") << QByteArray("/phb.php?page=0") << 400 << "<code>page</code>";
-        QTest::newRow("bad level filter") << QByteArray("/phb.php?level=9") << 400 << "<code>level</code>";
+        QTest::newRow("bad page") << QByteArray("/phb.php?page=0") << 400 << "<b>page</b>";
+        QTest::newRow("bad level filter") << QByteArray("/phb.php?level=9") << 400 << "<b>level</b>";
     }
     void badInputsWriteNothing() {
         QFETCH(QByteArray, target);
