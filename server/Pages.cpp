@@ -2,8 +2,10 @@
 
 #include "game/Levels.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 namespace server::pages {
 namespace {
@@ -41,18 +43,21 @@ constexpr char kBad[] = "#b00020";
 // request that misses the page cache, and formatting it through QString cost more than the SQL.
 class Html {
 public:
-    explicit Html(QByteArrayView title, qsizetype expected = 2048) {
-        out_.reserve(expected);
-        out_.append(kHead).append(title).append(kStyle);
+    explicit Html(QByteArrayView title, qsizetype expected = 2048) : out_(expected, Qt::Uninitialized) {
+        *this << kHead << title << kStyle;
+    }
+    template <qsizetype N> Html& operator<<(const char (&literal)[N]) {
+        put(literal, N - 1);
+        return *this;
     }
     Html& operator<<(QByteArrayView text) {
-        out_.append(text);
+        put(text.data(), text.size());
         return *this;
     }
     Html& operator<<(qint64 n) {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-        out_.append(digits, end - digits);
+        put(digits, end - digits);
         return *this;
     }
     Html& operator<<(int n) { return *this << qint64(n); }
@@ -60,7 +65,7 @@ public:
     Html& escaped(QByteArrayView text) {
         qsizetype from = 0;
         for (qsizetype i = 0; i < text.size(); ++i) {
-            const char* entity = nullptr;
+            QByteArrayView entity;
             switch (text[i]) {
             case '&':
                 entity = "&amp;";
@@ -80,20 +85,28 @@ public:
             default:
                 continue;
             }
-            out_.append(text.sliced(from, i - from)).append(entity);
+            *this << text.sliced(from, i - from) << entity;
             from = i + 1;
         }
-        out_.append(text.sliced(from));
-        return *this;
+        return *this << text.sliced(from);
     }
     Html& escapedText(const QString& text) { return escaped(QByteArrayView(text.toUtf8())); }
     QByteArray done() {
-        out_.append(kFoot);
+        *this << kFoot;
+        out_.truncate(size_);
         return std::move(out_);
     }
 
 private:
+    // QByteArray::append costs a call through its general insert: the buffer is filled by hand.
+    void put(const char* bytes, qsizetype n) {
+        if (size_ + n > out_.size()) out_.resize(std::max(2 * out_.size(), size_ + n));
+        std::memcpy(out_.data() + size_, bytes, size_t(n));
+        size_ += n;
+    }
+
     QByteArray out_;
+    qsizetype size_ = 0;
 };
 
 QByteArrayView levelTitle(int level) {
@@ -126,7 +139,7 @@ QByteArray home() {
 }
 
 QByteArray board(const BoardPage& page, int pageNumber, int level) {
-    Html html("排行榜", 1024 + page.rows.size() * 160);
+    Html html("排行榜", 2048 + page.rows.size() * 200);
     heading(html, "排行榜") << "<p>";
     // The level links are separated by blanks: the panel gives inline elements no margins.
     html << (level ? "<a href=\"/phb.php\">全部</a>" : "<b>全部</b>");
@@ -153,8 +166,8 @@ QByteArray board(const BoardPage& page, int pageNumber, int level) {
         for (const BoardRow& row : page.rows) {
             html << (stripe ? "<tr bgcolor=\"#f3f3f3\">" : "<tr>") << "<td align=\"right\">" << row.rank
                  << "</td><td>";
-            html.escaped(row.nickname) << "</td><td align=\"center\" title=\"" << levelTitle(row.level) << "\">"
-                                       << row.level << "</td><td align=\"right\">";
+            html.escaped(page.nickname(row)) << "</td><td align=\"center\" title=\"" << levelTitle(row.level)
+                                             << "\">" << row.level << "</td><td align=\"right\">";
             if (row.minTime < 0)
                 html << "—";
             else
@@ -182,14 +195,16 @@ QByteArray uploadResult(const Upload& up, const UploadOutcome& outcome) {
     Html html("成绩上传");
     heading(html, "成绩上传") << "<p>";
     html.escapedText(up.nickname) << "，"
-                              << (outcome.improved ? "你的成绩已记入排行榜。"
-                                                   : "这次的成绩没有超过排行榜上你的最好成绩，记录保持不变。")
-                              << "</p>\n<p>最好成绩：" << levelTitle(outcome.level) << "，";
+                                  << (outcome.improved
+                                          ? "你的成绩已记入排行榜。"
+                                          : "这次的成绩没有超过排行榜上你的最好成绩，记录保持不变。")
+                                  << "</p>\n<p>最好成绩：" << levelTitle(outcome.level) << "，";
     if (outcome.minTime < 0)
         html << "尚无用时";
     else
         html << "用时 " << outcome.minTime << " 秒";
-    html << "</p>\n<p>当前排名：第 <b>" << outcome.rank << "</b> 名</p>\n<p><a href=\"/phb.php\">查看排行榜</a></p>";
+    html << "</p>\n<p>当前排名：第 <b>" << outcome.rank
+         << "</b> 名</p>\n<p><a href=\"/phb.php\">查看排行榜</a></p>";
     return html.done();
 }
 
@@ -198,7 +213,8 @@ QByteArray badRequest(const FieldError& error) {
     // A field name may be anything the client sent: shown escaped and cut short.
     heading(html, "上传数据有误") << "<p><font color=\"" << kBad << "\">参数 <b>";
     html.escapedText(QString::fromUtf8(error.field).left(40)) << "</b>：";
-    html.escapedText(error.reason) << "</font></p>\n<p>成绩没有保存。</p>\n<p><a href=\"/phb.php\">查看排行榜</a></p>";
+    html.escapedText(error.reason)
+        << "</font></p>\n<p>成绩没有保存。</p>\n<p><a href=\"/phb.php\">查看排行榜</a></p>";
     return html.done();
 }
 

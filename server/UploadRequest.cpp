@@ -56,7 +56,8 @@ std::variant<QString, FieldError> decodeNickname(const QByteArray& bytes) {
 // An optional '-' and one or more digits, of any length.
 bool isDecimalText(QByteArrayView text) {
     if (text.startsWith('-')) text = text.sliced(1);
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 } // namespace

@@ -273,12 +273,12 @@ private slots:
         QTest::newRow("no time yet") << QByteArray("-1") << 200 << "—" << 1;
         QTest::newRow("fastest believable") << QByteArray("10") << 200 << "10" << 1;
         QTest::newRow("longest the clock counts") << QByteArray("2147483646") << 200 << "2147483646" << 1;
-        QTest::newRow("the no-time key") << QByteArray("2147483647") << 400 << "<b>mintime</b>：用时超出范围"
-                                         << 0;
-        QTest::newRow("past 32 bits") << QByteArray("2147483648") << 400 << "<b>mintime</b>：用时超出范围"
-                                      << 0;
-        QTest::newRow("twenty digits") << QByteArray("99999999999999999999") << 400
-                                       << "<b>mintime</b>：用时超出范围" << 0;
+        QTest::newRow("the no-time key")
+            << QByteArray("2147483647") << 400 << "<b>mintime</b>：用时超出范围" << 0;
+        QTest::newRow("past 32 bits")
+            << QByteArray("2147483648") << 400 << "<b>mintime</b>：用时超出范围" << 0;
+        QTest::newRow("twenty digits")
+            << QByteArray("99999999999999999999") << 400 << "<b>mintime</b>：用时超出范围" << 0;
         QTest::newRow("below the fastest") << QByteArray("9") << 400 << "<b>mintime</b>：用时不可信" << 0;
         QTest::newRow("most negative") << QByteArray("-2147483648") << 400 << "<b>mintime</b>" << 0;
     }
@@ -337,29 +337,26 @@ private slots:
         QTest::newRow("level beyond int") << with("level", "99999999999") << 400 << "<b>level</b>";
         QTest::newRow("UID 10000") << with("UID", "10000") << 400 << "<b>UID</b>：超出范围";
         QTest::newRow("UID -1") << with("UID", "-1") << 400 << "<b>UID</b>：超出范围";
-        QTest::newRow("level 0") << uploadTarget("goodname", 5, 0, 100) << 400
-                                 << "<b>level</b>：超出范围";
-        QTest::newRow("level 6") << uploadTarget("goodname", 5, 6, 100) << 400
-                                 << "<b>level</b>：超出范围";
+        QTest::newRow("level 0") << uploadTarget("goodname", 5, 0, 100) << 400 << "<b>level</b>：超出范围";
+        QTest::newRow("level 6") << uploadTarget("goodname", 5, 6, 100) << 400 << "<b>level</b>：超出范围";
         QTest::newRow("mintime 9") << uploadTarget("goodname", 5, 2, 9) << 400 << "<b>mintime</b>";
         QTest::newRow("mintime -2") << uploadTarget("goodname", 5, 2, -2) << 400 << "<b>mintime</b>";
         QTest::newRow("abc3 10000") << with("abc3", "10000") << 400 << "<b>abc3</b>：超出范围";
         QTest::newRow("wrong abc1") << with("abc1", "12345") << 400 << "<b>abc1</b>：校验值不符";
         QTest::newRow("wrong abc2") << with("abc2", "12345") << 400 << "<b>abc2</b>：校验值不符";
-        QTest::newRow("abc1 of another level")
-            << with("level", "3") << 400 << "<b>abc1</b>：校验值不符";
+        QTest::newRow("abc1 of another level") << with("level", "3") << 400 << "<b>abc1</b>：校验值不符";
         QTest::newRow("name of 4 bytes")
             << uploadTarget(gbk("数独"), 5, 2, 100) << 400 << "<b>nam</b>：昵称长度";
         QTest::newRow("name of 17 bytes")
             << uploadTarget("abcdefghijklmnopq", 5, 2, 100) << 400 << "<b>nam</b>：昵称长度";
-        QTest::newRow("name not GBK") << uploadTarget("\xff\xff\xff\xff\xff", 5, 2, 100) << 400
-                                      << "<b>nam</b>：昵称不是有效的GBK";
+        QTest::newRow("name not GBK")
+            << uploadTarget("\xff\xff\xff\xff\xff", 5, 2, 100) << 400 << "<b>nam</b>：昵称不是有效的GBK";
         QTest::newRow("name cut in a character")
             << uploadTarget(gbk("数独玩") + "\xca", 5, 2, 100) << 400 << "<b>nam</b>";
         QTest::newRow("name with newline")
             << uploadTarget("ab\ncde", 5, 2, 100) << 400 << "<b>nam</b>：昵称含有控制字符";
-        QTest::newRow("name with NUL") << uploadTarget(QByteArray("abc\0de", 6), 5, 2, 100) << 400
-                                       << "<b>nam</b>：昵称含有控制字符";
+        QTest::newRow("name with NUL")
+            << uploadTarget(QByteArray("abc\0de", 6), 5, 2, 100) << 400 << "<b>nam</b>：昵称含有控制字符";
         QTest::newRow("SQL in a long name")
             << uploadTarget("'; DROP TABLE players; --", 5, 2, 100) << 400 << "<b>nam</b>";
         QTest::newRow("unknown field, escaped")
