@@ -412,6 +412,24 @@ private slots:
         QCOMPARE(boardRows(httpGet(cached.port(), "/phb.php").body).value(0).time, QString("400"));
     }
 
+    // Pages read counters that another instance on the same database has just changed: the change
+    // shows on the next page, however the pages of this instance were read before.
+    void anotherInstancesUploadShowsAtOnce() {
+        ServerProcess other;
+        QString error;
+        QVERIFY2(other.start(db_.location, {"--rate-limit", "0"}, &error), qPrintable(error));
+        for (int i = 0; i < 60; ++i)
+            QCOMPARE(upload(QString("early%1").arg(i), i, 3, 200 + i).status, 200);
+        QCOMPARE(boardRows(get("/phb.php?page=2").body).value(0).rank, 51);
+        QCOMPARE(httpGet(other.port(), uploadTarget("overtaker", 77, 3, 100)).status, 200);
+        const QList<Row> page2 = boardRows(get("/phb.php?page=2").body);
+        QCOMPARE(page2.size(), 11);
+        QCOMPARE(page2.value(0).name, QString("early49"));
+        QCOMPARE(page2.value(0).rank, 51);
+        QCOMPARE(boardRows(get("/phb.php").body).value(0).name, QString("overtaker"));
+        QVERIFY(get("/phb.php").body.contains("共 61 名玩家"));
+    }
+
     void rateLimitAnswers429AndWritesNothing() {
         ServerProcess limited;
         QString error;
