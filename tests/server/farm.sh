@@ -31,6 +31,10 @@ healthy() {
     [[ $line == *" 200 "* ]]
 }
 
+# nginx takes a variable of that name for sockets handed over by an older nginx, and then stays
+# in the foreground.
+unset NGINX
+
 pids=()
 stop() {
     trap - EXIT TERM INT
