@@ -63,10 +63,12 @@ public:
     Html& operator<<(int n) { return *this << qint64(n); }
     // Text from outside (a nickname, a field name): UTF-8, every markup character escaped.
     Html& escaped(QByteArrayView text) {
-        qsizetype from = 0;
-        for (qsizetype i = 0; i < text.size(); ++i) {
+        const char* const begin = text.data();
+        const char* const end = begin + text.size();
+        const char* from = begin;
+        for (const char* c = begin; c != end; ++c) {
             QByteArrayView entity;
-            switch (text[i]) {
+            switch (*c) {
             case '&':
                 entity = "&amp;";
                 break;
@@ -85,10 +87,12 @@ public:
             default:
                 continue;
             }
-            *this << text.sliced(from, i - from) << entity;
-            from = i + 1;
+            put(from, c - from);
+            put(entity.data(), entity.size());
+            from = c + 1;
         }
-        return *this << text.sliced(from);
+        put(from, end - from);
+        return *this;
     }
     Html& escapedText(const QString& text) { return escaped(QByteArrayView(text.toUtf8())); }
     QByteArray done() {
