@@ -90,7 +90,8 @@ public:
     bool prepareAll(const QSqlDatabase& db) {
         for (int q = 0; q < QueryCount; ++q) {
             queries_[q] = QSqlQuery(db);
-            queries_[q].setForwardOnly(true);
+            // Every row is read: one whole result, not PostgreSQL's row-at-a-time mode.
+            queries_[q].setForwardOnly(false);
             if (!queries_[q].prepare(QString::fromUtf8(kSql[q]))) {
                 error_ = queries_[q].lastError().text();
                 return false;

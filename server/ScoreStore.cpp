@@ -464,6 +464,7 @@ std::optional<ScoreStore::Seek> ScoreStore::seekWithinLevel(int level, qint64 in
     const auto block = passing(*blocks, 0);
     if (block == blocks->cend()) return seek;
     const qint64 beforeBlock = block == blocks->cbegin() ? 0 : std::prev(block)->second;
+    // Reading the keys may grow the cache and move `blocks`: nothing of it is used after this.
     const Running* keys = counters(BoardQueries::Buckets, level, block->first);
     if (!keys) return std::nullopt;
     const auto key = passing(*keys, beforeBlock);

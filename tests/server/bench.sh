@@ -80,7 +80,10 @@ else
     sql "INSERT INTO players(uid, nickname, level, mintime, time_key, updated_at)
       SELECT n % 10000, 'bulk' || n, 1 + (n * 31) % 5, 30 + (n * 7919) % 3600, 30 + (n * 7919) % 3600, 0
       FROM generate_series((SELECT COUNT(*) FROM players), $players - 1) n
-      ON CONFLICT DO NOTHING; ANALYZE;" >/dev/null
+      ON CONFLICT DO NOTHING;" >/dev/null
+    # One transaction updated each counter row thousands of times: clear the dead versions now, as
+    # autovacuum would within its next round, or every page reads through them.
+    sql "VACUUM ANALYZE" >/dev/null
 fi
 echo "(players stored: $(sql 'SELECT COUNT(*) FROM players'))"
 paths "$dir/again.txt" "uploads, known players (better or not)"
