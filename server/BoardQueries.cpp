@@ -21,6 +21,14 @@ constexpr std::array<const char*, BoardQueries::QueryCount> kSql = {
     "time_key",
     "SELECT nickname, time_key FROM players WHERE level = ? AND time_key >= ?"
     " ORDER BY time_key, uid, nickname LIMIT ? OFFSET ?",
+    "WITH blocks AS (SELECT block, n, SUM(n) OVER (ORDER BY block) AS upto FROM rank_blocks WHERE level = ?),"
+    " blk AS (SELECT block, upto - n AS before FROM blocks WHERE upto > ? ORDER BY block LIMIT 1),"
+    " keys AS (SELECT r.time_key, r.n, blk.before + SUM(r.n) OVER (ORDER BY r.time_key) AS upto FROM blk"
+    "  JOIN rank_buckets r ON r.level = ? AND r.time_key BETWEEN blk.block * 64 AND blk.block * 64 + 63),"
+    " k AS (SELECT time_key, upto - n AS before FROM keys WHERE upto > ? ORDER BY time_key LIMIT 1)"
+    " SELECT k.time_key, k.before, p.nickname, p.time_key FROM k CROSS JOIN LATERAL"
+    " (SELECT nickname, time_key FROM players WHERE level = ? AND time_key >= k.time_key"
+    "  ORDER BY time_key, uid, nickname LIMIT ? OFFSET ? - k.before) p",
 };
 
 class SqliteQueries final : public BoardQueries {
@@ -32,7 +40,7 @@ public:
         sqlite3_finalize(dataVersion_);
     }
     bool prepareAll() {
-        for (int q = 0; q < QueryCount; ++q) {
+        for (int q = 0; q < SeekRows; ++q) { // its counters are read from the cache here
             if (sqlite3_prepare_v3(db_, kSql[q], -1, SQLITE_PREPARE_PERSISTENT, &statements_[q], nullptr) !=
                 SQLITE_OK)
                 return fail();
@@ -126,6 +134,7 @@ private:
         const QSqlQuery& q;
         mutable QByteArray utf8;
     };
+    bool seeksInOne() const override { return true; }
     std::array<QSqlQuery, QueryCount> queries_;
 };
 

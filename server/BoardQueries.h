@@ -21,6 +21,11 @@ public:
         Blocks,      // block, n; of a level, in order
         Buckets,     // time_key, n; of a level, from one time key to another, in order
         Rows,        // nickname, time_key; of a level from a time key on, with a limit and an offset
+        // The page's start and its rows at once where the database sums the counters itself
+        // (PostgreSQL: one round trip instead of three): first time key, players at the level ahead
+        // of it, then nickname and time_key of each row. Parameters: level, index, level, index,
+        // level, limit, index (the index-th player of the level comes first).
+        SeekRows,
         QueryCount
     };
     struct Row {
@@ -37,6 +42,7 @@ public:
     // A number that changes whenever another connection has changed the database since the last
     // call (this connection's own writes aside); nullopt when the database cannot tell, or failed.
     virtual std::optional<qint64> changeCount() { return std::nullopt; }
+    virtual bool seeksInOne() const { return false; } // whether SeekRows may be run
     QString error() const { return error_; }
 
     // For the open connection `db`: the SQLite driver's own handle when there is one, else Qt SQL.

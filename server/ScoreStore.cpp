@@ -527,27 +527,40 @@ std::optional<BoardPage> ScoreStore::page(int pageNumber, int level, int rowsPer
             ahead += counts[at];
         }
     }
-    const auto seek = seekWithinLevel(at, index);
-    if (!seek) return std::nullopt;
-
     // One more row than the page tells whether a next page exists. A page of the whole board runs
     // on into the levels below while it is short.
     const qsizetype wanted = rowsPerPage + 1;
     result.rows.reserve(wanted);
     result.names.reserve(size_t(wanted) * 16);
+    const auto addRow = [&](QByteArrayView name, qint64 key) {
+        result.rows.append({0, qsizetype(result.names.size()), name.size(), at, minTimeOf(int(key))});
+        result.names.append(name.data(), size_t(name.size()));
+    };
+    std::optional<Seek> seek;
+    if (board_->seeksInOne()) {
+        const bool ok = read(BoardQueries::SeekRows, {at, index, at, index, at, wanted, index},
+                             [&](const BoardQueries::Row& row) {
+                                 if (!seek) seek = Seek{int(row.integer(0)), row.integer(1)};
+                                 addRow(row.text(2), row.integer(3));
+                                 return true;
+                             });
+        if (!ok) return std::nullopt;
+    }
+    // Without that, or when it found nothing (counters caught mid-write), the counters are walked here.
+    const bool rowsRead = seek.has_value();
+    if (!seek) seek = seekWithinLevel(at, index);
+    if (!seek) return std::nullopt;
     int fromKey = seek->timeKey;
     qint64 skip = index - seek->before;
-    while (true) {
-        const bool ok =
-            read(BoardQueries::Rows, {at, fromKey, wanted - result.rows.size(), skip},
-                 [&](const BoardQueries::Row& row) {
-                     const int key = int(row.integer(1));
-                     const QByteArrayView name = row.text(0);
-                     result.rows.append({0, qsizetype(result.names.size()), name.size(), at, minTimeOf(key)});
-                     result.names.append(name.data(), size_t(name.size()));
-                     return true;
-                 });
-        if (!ok) return std::nullopt;
+    for (bool first = true;; first = false) {
+        if (!first || !rowsRead) {
+            const bool ok = read(BoardQueries::Rows, {at, fromKey, wanted - result.rows.size(), skip},
+                                 [&](const BoardQueries::Row& row) {
+                                     addRow(row.text(0), row.integer(1));
+                                     return true;
+                                 });
+            if (!ok) return std::nullopt;
+        }
         if (level || result.rows.size() >= wanted) break;
         do
             --at;
