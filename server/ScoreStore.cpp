@@ -309,6 +309,11 @@ bool ScoreStore::ensureOpen() {
             lastError_ = q.lastError().text();
             return false;
         }
+    } else {
+        // The statements are prepared once per connection; left to itself PostgreSQL plans the
+        // page's statement afresh at every run, which cost more than running it. Servers before 12
+        // know no such setting and plan as before.
+        QSqlQuery(db_).exec(QStringLiteral("SET plan_cache_mode = force_generic_plan"));
     }
     healthy_ = true;
     return !migrated_ || prepareAll();
