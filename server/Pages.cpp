@@ -2,164 +2,232 @@
 
 #include "game/Levels.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+
 namespace server::pages {
 namespace {
 
-// Made for the game's side panel first (a 209-pixel rich-text view that knows a subset of HTML 4
-// and CSS: no shorthands, no pseudo-classes, table layout by attributes), any browser second.
-// The face is the help page's, so the panel reads as one. Headings are paragraphs of class t: the
-// panel sizes <h1> its own way, whatever the style says.
-const char kStyle[] = "body{font-size:9pt;font-family:宋体,SimSun,'Noto Sans Mono CJK SC',monospace;"
-                      "color:#222;background-color:#fff}"
-                      ".t{font-size:10pt;font-weight:bold;margin-top:0;margin-bottom:4px}"
-                      "p{margin-top:3px;margin-bottom:3px}"
-                      "a{color:#1a4fa0}"
-                      "th{font-weight:normal}"
-                      ".bad{color:#b00020}";
-const char kStripe[] = "#f3f3f3";
-const char kHeaderRow[] = "#e8eef7";
+// Made for the game's side panel first: a 209-pixel view that shows only plain markup (paragraphs,
+// bold, links, font colours, tables laid out by their attributes), so the pages look right there
+// without their style sheet. The sheet's first rules give the panel the help page's face; the last
+// block widens the page into a readable column in a desktop browser. The panel's rich-text engine
+// stops reading a sheet at a media query, so nothing after it reaches the panel: it must stay last.
+constexpr char kHead[] = "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
+                         "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\"><title>";
+constexpr char kStyle[] =
+    "</title><style>"
+    "body{font-size:9pt;font-family:宋体,SimSun,'Noto Sans Mono CJK SC',monospace;"
+    "color:#222;background-color:#fff}"
+    ".t{font-size:10pt;margin-top:0;margin-bottom:4px}"
+    "p{margin-top:3px;margin-bottom:3px}"
+    "a{color:#1a4fa0}"
+    "th{font-weight:normal}"
+    "@media (min-width:480px){"
+    "body{font-family:'Noto Sans CJK SC','Microsoft YaHei','PingFang SC',sans-serif;font-size:15px;"
+    "line-height:1.6;max-width:34em;margin:2.5em auto;padding:0 1.5em}"
+    ".t{font-size:1.5em;margin-bottom:.6em}"
+    "p{margin-top:.6em;margin-bottom:.6em}"
+    "table{margin:.8em 0;border-collapse:collapse}"
+    "th,td{padding:.3em .6em}"
+    "th{font-weight:bold;border-bottom:1px solid #c5d3ea}"
+    "}</style></head><body>\n";
+constexpr char kFoot[] = "\n</body></html>\n";
+constexpr char kStripe[] = "#f3f3f3";
+constexpr char kHeaderRow[] = "#e8eef7";
+constexpr char kBad[] = "#b00020";
 
-QString levelTitle(int level) {
-    return QString::fromUtf8(game::levelTitle(level));
+// Pages are written as UTF-8 bytes straight into one buffer: a leaderboard page is built for every
+// request that misses the page cache, and formatting it through QString cost more than the SQL.
+class Html {
+public:
+    explicit Html(QByteArrayView title, qsizetype expected = 2048) : out_(expected, Qt::Uninitialized) {
+        *this << kHead << title << kStyle;
+    }
+    template <qsizetype N> Html& operator<<(const char (&literal)[N]) {
+        put(literal, N - 1);
+        return *this;
+    }
+    Html& operator<<(QByteArrayView text) {
+        put(text.data(), text.size());
+        return *this;
+    }
+    Html& operator<<(qint64 n) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        put(digits, end - digits);
+        return *this;
+    }
+    Html& operator<<(int n) { return *this << qint64(n); }
+    // Text from outside (a nickname, a field name): UTF-8, every markup character escaped.
+    Html& escaped(QByteArrayView text) {
+        const char* const begin = text.data();
+        const char* const end = begin + text.size();
+        const char* from = begin;
+        for (const char* c = begin; c != end; ++c) {
+            QByteArrayView entity;
+            switch (*c) {
+            case '&':
+                entity = "&amp;";
+                break;
+            case '<':
+                entity = "&lt;";
+                break;
+            case '>':
+                entity = "&gt;";
+                break;
+            case '"':
+                entity = "&quot;";
+                break;
+            case '\'':
+                entity = "&#39;";
+                break;
+            default:
+                continue;
+            }
+            put(from, c - from);
+            put(entity.data(), entity.size());
+            from = c + 1;
+        }
+        put(from, end - from);
+        return *this;
+    }
+    Html& escapedText(const QString& text) { return escaped(QByteArrayView(text.toUtf8())); }
+    QByteArray done() {
+        *this << kFoot;
+        out_.truncate(size_);
+        return std::move(out_);
+    }
+
+private:
+    // QByteArray::append costs a call through its general insert: the buffer is filled by hand.
+    void put(const char* bytes, qsizetype n) {
+        if (size_ + n > out_.size()) out_.resize(std::max(2 * out_.size(), size_ + n));
+        std::memcpy(out_.data() + size_, bytes, size_t(n));
+        size_ += n;
+    }
+
+    QByteArray out_;
+    qsizetype size_ = 0;
+};
+
+QByteArrayView levelTitle(int level) {
+    return game::levelTitle(level); // our own text: nothing in it to escape
 }
 
-QString timeText(int minTime) {
-    return minTime < 0 ? QStringLiteral("—") : QString::number(minTime);
+// "/phb.php", with level and page when they are not the defaults.
+Html& boardLink(Html& html, int pageNumber, int level) {
+    html << "/phb.php";
+    if (level) html << "?level=" << level;
+    if (pageNumber > 1) html << (level ? "&amp;page=" : "?page=") << pageNumber;
+    return html;
 }
 
-QByteArray document(const QString& title, const QString& body) {
-    return (QStringLiteral("<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
-                           "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\"><title>") +
-            htmlEscape(title) + QStringLiteral("</title><style>") + QString::fromUtf8(kStyle) +
-            QStringLiteral("</style></head><body>\n") + body + QStringLiteral("\n</body></html>\n"))
-        .toUtf8();
-}
-
-QString boardLink(int pageNumber, int level) {
-    QString url = QStringLiteral("/phb.php");
-    QStringList query;
-    if (level) query << QStringLiteral("level=%1").arg(level);
-    if (pageNumber > 1) query << QStringLiteral("page=%1").arg(pageNumber);
-    if (!query.isEmpty()) url += u'?' + query.join(QStringLiteral("&amp;"));
-    return url;
+Html& heading(Html& html, QByteArrayView title) {
+    return html << "<p class=\"t\"><b>" << title << "</b></p>\n";
 }
 
 } // namespace
 
-QString htmlEscape(QStringView text) {
-    QString out;
-    out.reserve(text.size() + 8);
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\'':
-            out += QLatin1String("&#39;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 QByteArray home() {
-    return document(QStringLiteral("Sorvika 数独"),
-                    QStringLiteral("<p class=\"t\">Sorvika 数独练习</p>"
-                                   "<p>Sorvika 是一款中文界面的数独练习游戏：从五个等级的题库中随机出题，"
-                                   "用鼠标填数，可以显示候选数，也可以请求提示。</p>"
-                                   "<p>连续解出三题即可升一级；每次刷新最好成绩后，"
-                                   "可以在游戏里点击“更新排名信息”上传成绩。</p>"
-                                   "<p><a href=\"/phb.php\">查看排行榜</a></p>"));
+    Html html("Sorvika 数独");
+    heading(html, "Sorvika 数独练习")
+        << "<p>Sorvika 是一款中文界面的数独练习游戏：从五个等级的题库中随机出题，"
+           "用鼠标填数，可以显示候选数，也可以请求提示。</p>"
+           "<p>连续解出三题即可升一级；每次刷新最好成绩后，"
+           "可以在游戏里点击“更新排名信息”上传成绩。</p>"
+           "<p><a href=\"/phb.php\">查看排行榜</a></p>";
+    return html.done();
 }
 
 QByteArray board(const BoardPage& page, int pageNumber, int level) {
+    Html html("排行榜", 2048 + page.rows.size() * 200);
+    heading(html, "排行榜") << "<p>";
     // The level links are separated by blanks: the panel gives inline elements no margins.
-    QString body = QStringLiteral("<p class=\"t\">排行榜</p>\n<p>");
-    body += level ? QStringLiteral("<a href=\"/phb.php\">全部</a>") : QStringLiteral("<b>全部</b>");
+    html << (level ? "<a href=\"/phb.php\">全部</a>" : "<b>全部</b>");
     for (int l = game::kMinLevel; l <= game::kMaxLevel; ++l) {
-        body += l == level ? QStringLiteral(" <b>%1级</b>").arg(l)
-                           : QStringLiteral(" <a href=\"%1\">%2级</a>").arg(boardLink(1, l)).arg(l);
+        if (l == level) {
+            html << " <b>" << l << "级</b>";
+        } else {
+            html << " <a href=\"";
+            boardLink(html, 1, l) << "\">" << l << "级</a>";
+        }
     }
-    body += QStringLiteral("</p>\n<p>共 %1 名玩家").arg(page.players);
-    if (level) body += QStringLiteral("（") + htmlEscape(levelTitle(level)) + QStringLiteral("）");
-    body += QStringLiteral("</p>\n");
+    html << "</p>\n<p>共 " << page.players << " 名玩家";
+    if (level) html << "（" << levelTitle(level) << "）";
+    html << "</p>\n";
     if (page.rows.isEmpty()) {
-        body += QStringLiteral("<p>这一页没有记录。</p>");
+        html << "<p>这一页没有记录。</p>";
     } else {
         // A 16-byte nickname needs 96 pixels; beside it the level goes as its digit (its title on
         // hover), so that all four columns fit the panel without wrapping a name.
-        body +=
-            QStringLiteral(
-                "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">\n"
-                "<tr bgcolor=\"%1\"><th align=\"right\" width=\"17%\">名次</th><th align=\"left\">昵称</th>"
-                "<th align=\"center\" width=\"9%\">级</th>"
-                "<th align=\"right\" width=\"17%\">秒</th></tr>\n")
-                .arg(QLatin1String(kHeaderRow));
+        html << "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">\n<tr bgcolor=\"" << kHeaderRow
+             << "\"><th align=\"right\" width=\"17%\">名次</th><th align=\"left\">昵称</th>"
+                "<th align=\"center\" width=\"9%\">级</th><th align=\"right\" width=\"17%\">秒</th></tr>\n";
         bool stripe = false;
         for (const BoardRow& row : page.rows) {
-            body += stripe ? QStringLiteral("<tr bgcolor=\"%1\">").arg(QLatin1String(kStripe))
-                           : QStringLiteral("<tr>");
-            body += QStringLiteral(
-                        "<td align=\"right\">%1</td><td>%2</td><td align=\"center\" title=\"%3\">%4</td>"
-                        "<td align=\"right\">%5</td></tr>\n")
-                        .arg(row.rank)
-                        .arg(htmlEscape(row.nickname), htmlEscape(levelTitle(row.level)))
-                        .arg(row.level)
-                        .arg(timeText(row.minTime));
+            html << (stripe ? "<tr bgcolor=\"#f3f3f3\">" : "<tr>") << "<td align=\"right\">" << row.rank
+                 << "</td><td>";
+            html.escaped(page.nickname(row)) << "</td><td align=\"center\" title=\"" << levelTitle(row.level)
+                                             << "\">" << row.level << "</td><td align=\"right\">";
+            if (row.minTime < 0)
+                html << "—";
+            else
+                html << row.minTime;
+            html << "</td></tr>\n";
             stripe = !stripe;
         }
-        body += QStringLiteral("</table>\n");
+        html << "</table>\n";
     }
-    body += QStringLiteral("<p>");
-    if (pageNumber > 1)
-        body += QStringLiteral("<a href=\"%1\">上一页</a> ").arg(boardLink(pageNumber - 1, level));
-    body += QStringLiteral("<b>第%1页</b>").arg(pageNumber);
-    if (page.hasNext)
-        body += QStringLiteral(" <a href=\"%1\">下一页</a>").arg(boardLink(pageNumber + 1, level));
-    body += QStringLiteral("</p>");
-    return document(QStringLiteral("排行榜"), body);
+    html << "<p>";
+    if (pageNumber > 1) {
+        html << "<a href=\"";
+        boardLink(html, pageNumber - 1, level) << "\">上一页</a> ";
+    }
+    html << "<b>第" << pageNumber << "页</b>";
+    if (page.hasNext) {
+        html << " <a href=\"";
+        boardLink(html, pageNumber + 1, level) << "\">下一页</a>";
+    }
+    html << "</p>";
+    return html.done();
 }
 
 QByteArray uploadResult(const Upload& up, const UploadOutcome& outcome) {
-    QString body = QStringLiteral("<p class=\"t\">成绩上传</p>\n<p>");
-    body += htmlEscape(up.nickname) + QStringLiteral("，");
-    body += outcome.improved ? QStringLiteral("你的成绩已记入排行榜。")
-                             : QStringLiteral("这次的成绩没有超过排行榜上你的最好成绩，记录保持不变。");
-    const QString time =
-        outcome.minTime < 0 ? QStringLiteral("尚无用时") : QStringLiteral("用时 %1 秒").arg(outcome.minTime);
-    body += QStringLiteral("</p>\n<p>最好成绩：%1，%2</p>\n<p>当前排名：第 <b>%3</b> 名</p>\n")
-                .arg(htmlEscape(levelTitle(outcome.level)), time)
-                .arg(outcome.rank);
-    body += QStringLiteral("<p><a href=\"/phb.php\">查看排行榜</a></p>");
-    return document(QStringLiteral("成绩上传"), body);
+    Html html("成绩上传");
+    heading(html, "成绩上传") << "<p>";
+    html.escapedText(up.nickname) << "，"
+                                  << (outcome.improved
+                                          ? "你的成绩已记入排行榜。"
+                                          : "这次的成绩没有超过排行榜上你的最好成绩，记录保持不变。")
+                                  << "</p>\n<p>最好成绩：" << levelTitle(outcome.level) << "，";
+    if (outcome.minTime < 0)
+        html << "尚无用时";
+    else
+        html << "用时 " << outcome.minTime << " 秒";
+    html << "</p>\n<p>当前排名：第 <b>" << outcome.rank
+         << "</b> 名</p>\n<p><a href=\"/phb.php\">查看排行榜</a></p>";
+    return html.done();
 }
 
 QByteArray badRequest(const FieldError& error) {
-    // A field name may be anything the client sent: show it escaped and cut short.
-    QString field = QString::fromUtf8(error.field.left(40));
-    return document(
-        QStringLiteral("上传数据有误"),
-        QStringLiteral("<p class=\"t\">上传数据有误</p>\n<p class=\"bad\">参数 <code>") + htmlEscape(field) +
-            QStringLiteral("</code>：") + htmlEscape(error.reason) +
-            QStringLiteral("</p>\n<p>成绩没有保存。</p>\n<p><a href=\"/phb.php\">查看排行榜</a></p>"));
+    Html html("上传数据有误");
+    // A field name may be anything the client sent: shown escaped and cut short.
+    heading(html, "上传数据有误") << "<p><font color=\"" << kBad << "\">参数 <b>";
+    html.escapedText(QString::fromUtf8(error.field).left(40)) << "</b>：";
+    html.escapedText(error.reason)
+        << "</font></p>\n<p>成绩没有保存。</p>\n<p><a href=\"/phb.php\">查看排行榜</a></p>";
+    return html.done();
 }
 
 QByteArray status(int code, const char* title, const char* text) {
-    return document(QString::fromUtf8(title),
-                    QStringLiteral("<p class=\"t\">%1 %2</p>\n<p>%3</p>\n<p><a href=\"/\">首页</a></p>")
-                        .arg(code)
-                        .arg(htmlEscape(QString::fromUtf8(title)), htmlEscape(QString::fromUtf8(text))));
+    Html html(title);
+    html << "<p class=\"t\"><b>" << code << " ";
+    html.escaped(QByteArrayView(title)) << "</b></p>\n<p>";
+    html.escaped(QByteArrayView(text)) << "</p>\n<p><a href=\"/\">首页</a></p>";
+    return html.done();
 }
 
 } // namespace server::pages

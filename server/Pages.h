@@ -9,8 +9,6 @@
 // The server's HTML pages, UTF-8, in Chinese. Every text that came from a client is escaped here.
 namespace server::pages {
 
-QString htmlEscape(QStringView text);
-
 QByteArray home();
 QByteArray board(const BoardPage& page, int pageNumber, int level);
 QByteArray uploadResult(const Upload& up, const UploadOutcome& outcome);

@@ -9,21 +9,24 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <span>
 
 namespace server {
 namespace {
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 constexpr qint64 kBlockKeys = 64; // time keys per rank_blocks row
 
-// "No time yet" (-1) must sort after every real time at the same level.
+// "No time yet" (-1) must sort after every real time at the same level; uploads never carry the key
+// itself as a time.
 int timeKey(int minTime) {
-    return minTime < 0 ? std::numeric_limits<int>::max() : minTime;
+    return minTime < 0 ? kNoTimeKey : minTime;
 }
 int minTimeOf(int key) {
-    return key == std::numeric_limits<int>::max() ? -1 : key;
+    return key == kNoTimeKey ? -1 : key;
 }
 
 // rank_buckets and level_totals count the players at each (level, time) and each level, kept
@@ -91,6 +94,31 @@ const char* const kPostgresV1[] = {
     " FOR EACH ROW EXECUTE FUNCTION sorvika_count_players()",
 };
 
+// The counter triggers of schema version 2 on.
+constexpr char kSqliteCountInsert[] =
+    "CREATE TRIGGER players_count_insert AFTER INSERT ON players BEGIN"
+    " INSERT INTO rank_buckets(level, time_key, n) VALUES (NEW.level, NEW.time_key, 1)"
+    "  ON CONFLICT (level, time_key) DO UPDATE SET n = n + 1;"
+    " INSERT INTO rank_blocks(level, block, n) VALUES (NEW.level, NEW.time_key / 64, 1)"
+    "  ON CONFLICT (level, block) DO UPDATE SET n = n + 1;"
+    " INSERT INTO level_totals(level, n) VALUES (NEW.level, 1) ON CONFLICT (level) DO UPDATE SET n = n + 1;"
+    " END";
+constexpr char kSqliteCountUpdate[] =
+    "CREATE TRIGGER players_count_update AFTER UPDATE OF level, time_key ON players BEGIN"
+    " UPDATE rank_buckets SET n = n - 1 WHERE level = OLD.level AND time_key = OLD.time_key;"
+    " INSERT INTO rank_buckets(level, time_key, n) VALUES (NEW.level, NEW.time_key, 1)"
+    "  ON CONFLICT (level, time_key) DO UPDATE SET n = n + 1;"
+    " UPDATE rank_blocks SET n = n - 1 WHERE level = OLD.level AND block = OLD.time_key / 64;"
+    " INSERT INTO rank_blocks(level, block, n) VALUES (NEW.level, NEW.time_key / 64, 1)"
+    "  ON CONFLICT (level, block) DO UPDATE SET n = n + 1;"
+    " END";
+constexpr char kSqliteCountDelete[] =
+    "CREATE TRIGGER players_count_delete AFTER DELETE ON players BEGIN"
+    " UPDATE rank_buckets SET n = n - 1 WHERE level = OLD.level AND time_key = OLD.time_key;"
+    " UPDATE rank_blocks SET n = n - 1 WHERE level = OLD.level AND block = OLD.time_key / 64;"
+    " UPDATE level_totals SET n = n - 1 WHERE level = OLD.level;"
+    " END";
+
 // rank_blocks counts the players in each span of 64 time keys at a level, so a rank or a page's
 // starting point sums a few dozen counters (the spans, then the keys inside one span) instead of
 // every distinct time at the level. Counter rows are still locked in one global order: buckets
@@ -103,31 +131,31 @@ const char* const kSqliteV2[] = {
     "DROP TRIGGER players_count_insert",
     "DROP TRIGGER players_count_update",
     "DROP TRIGGER players_count_delete",
-    "CREATE TRIGGER players_count_insert AFTER INSERT ON players BEGIN"
-    " INSERT INTO rank_buckets(level, time_key, n) VALUES (NEW.level, NEW.time_key, 1)"
-    "  ON CONFLICT (level, time_key) DO UPDATE SET n = n + 1;"
-    " INSERT INTO rank_blocks(level, block, n) VALUES (NEW.level, NEW.time_key / 64, 1)"
-    "  ON CONFLICT (level, block) DO UPDATE SET n = n + 1;"
-    " INSERT INTO level_totals(level, n) VALUES (NEW.level, 1) ON CONFLICT (level) DO UPDATE SET n = n + 1;"
-    " END",
-    "CREATE TRIGGER players_count_update AFTER UPDATE OF level, time_key ON players BEGIN"
-    " UPDATE rank_buckets SET n = n - 1 WHERE level = OLD.level AND time_key = OLD.time_key;"
-    " INSERT INTO rank_buckets(level, time_key, n) VALUES (NEW.level, NEW.time_key, 1)"
-    "  ON CONFLICT (level, time_key) DO UPDATE SET n = n + 1;"
-    " UPDATE rank_blocks SET n = n - 1 WHERE level = OLD.level AND block = OLD.time_key / 64;"
-    " INSERT INTO rank_blocks(level, block, n) VALUES (NEW.level, NEW.time_key / 64, 1)"
-    "  ON CONFLICT (level, block) DO UPDATE SET n = n + 1;"
-    " END",
+    kSqliteCountInsert,
+    kSqliteCountUpdate,
     // A better time at the same level leaves the level's total alone.
     "CREATE TRIGGER players_level_update AFTER UPDATE OF level ON players WHEN OLD.level <> NEW.level BEGIN"
     " UPDATE level_totals SET n = n - 1 WHERE level = OLD.level;"
     " INSERT INTO level_totals(level, n) VALUES (NEW.level, 1) ON CONFLICT (level) DO UPDATE SET n = n + 1;"
     " END",
-    "CREATE TRIGGER players_count_delete AFTER DELETE ON players BEGIN"
-    " UPDATE rank_buckets SET n = n - 1 WHERE level = OLD.level AND time_key = OLD.time_key;"
-    " UPDATE rank_blocks SET n = n - 1 WHERE level = OLD.level AND block = OLD.time_key / 64;"
-    " UPDATE level_totals SET n = n - 1 WHERE level = OLD.level;"
-    " END",
+    kSqliteCountDelete,
+};
+
+// The bucket counters hold their count in the key's own row (no rowid table beside the key), so a
+// walk over them reads one index. Their triggers go while the table is rebuilt and come back as they were.
+const char* const kSqliteV3[] = {
+    "DROP TRIGGER players_count_insert",
+    "DROP TRIGGER players_count_update",
+    "DROP TRIGGER players_count_delete",
+    "CREATE TABLE rank_buckets_v3(level INTEGER NOT NULL, time_key INTEGER NOT NULL, n INTEGER NOT NULL,"
+    " PRIMARY KEY (level, time_key)) WITHOUT ROWID",
+    "INSERT INTO rank_buckets_v3(level, time_key, n) SELECT level, time_key, n FROM rank_buckets WHERE n <> "
+    "0",
+    "DROP TABLE rank_buckets",
+    "ALTER TABLE rank_buckets_v3 RENAME TO rank_buckets",
+    kSqliteCountInsert,
+    kSqliteCountUpdate,
+    kSqliteCountDelete,
 };
 
 const char* const kPostgresV2[] = {
@@ -222,7 +250,8 @@ ScoreStore::~ScoreStore() {
 }
 
 void ScoreStore::resetQueries() {
-    for (QSqlQuery* q : {&upsert_, &bestAndRank_, &levelCounts_, &blockAt_, &bucketAt_, &boardFrom_})
+    board_.reset(); // its statements go before the connection closes
+    for (QSqlQuery* q : {&upsert_, &bestAndRank_})
         *q = QSqlQuery();
 }
 
@@ -261,6 +290,7 @@ bool ScoreStore::open(QString* error) {
 
 bool ScoreStore::ensureOpen() {
     if (healthy_) return true;
+    forgetCounters();
     resetQueries();
     db_.close();
     if (!db_.open()) {
@@ -279,6 +309,11 @@ bool ScoreStore::ensureOpen() {
             lastError_ = q.lastError().text();
             return false;
         }
+    } else {
+        // The statements are prepared once per connection; left to itself PostgreSQL plans the
+        // page's statement afresh at every run, which cost more than running it. Servers before 12
+        // know no such setting and plan as before.
+        QSqlQuery(db_).exec(QStringLiteral("SET plan_cache_mode = force_generic_plan"));
     }
     healthy_ = true;
     return !migrated_ || prepareAll();
@@ -327,6 +362,12 @@ bool ScoreStore::migrate() {
         }
         if (!q.exec(QStringLiteral("INSERT INTO schema_info(version) VALUES (2)"))) return fail();
     }
+    if (version < 3 && !pg) { // PostgreSQL reads its counters from an index of its own already
+        for (const char* sql : kSqliteV3) {
+            if (!q.exec(QString::fromUtf8(sql))) return fail();
+        }
+    }
+    if (version < 3 && !q.exec(QStringLiteral("INSERT INTO schema_info(version) VALUES (3)"))) return fail();
     if (!q.exec(QStringLiteral("COMMIT"))) return fail();
     return true;
 }
@@ -352,16 +393,6 @@ bool ScoreStore::prepareAll() {
                         " + COALESCE((SELECT SUM(n) FROM rank_buckets r WHERE r.level = p.level"
                         " AND r.time_key >= p.time_key / 64 * 64 AND r.time_key < p.time_key), 0)"
                         " FROM players p WHERE p.uid = ? AND p.nickname = ?"},
-        {&levelCounts_, "SELECT level, n FROM level_totals"},
-        // The block, then the (level, time) group inside it, holding the index-th player of a level,
-        // with the players of the level ahead of it: a page then starts with an index seek, however deep.
-        {&blockAt_, "SELECT block, n FROM rank_blocks WHERE level = ? ORDER BY block"},
-        {&bucketAt_,
-         "SELECT time_key, n FROM rank_buckets WHERE level = ? AND time_key >= ? AND time_key <= ?"
-         " ORDER BY time_key"},
-        // Reads only the board index (the time is the time key, bar "no time"): no table lookups.
-        {&boardFrom_, "SELECT nickname, level, time_key FROM players WHERE level = ? AND time_key >= ?"
-                      " ORDER BY time_key, uid, nickname LIMIT ? OFFSET ?"},
     };
     for (const Item& item : items) {
         *item.query = QSqlQuery(db_);
@@ -372,58 +403,79 @@ bool ScoreStore::prepareAll() {
             return false;
         }
     }
-    return true;
+    board_ = BoardQueries::prepare(db_, &lastError_);
+    if (!board_) healthy_ = false;
+    return board_ != nullptr;
+}
+
+bool ScoreStore::read(BoardQueries::Query query, std::initializer_list<qint64> params,
+                      const BoardQueries::RowFn& each) {
+    if (board_->run(query, params, each)) return true;
+    lastError_ = board_->error();
+    healthy_ = false; // reconnect before the next call: the connection may be gone
+    return false;
+}
+
+void ScoreStore::forgetCounters() {
+    counters_ = {};
 }
 
 bool ScoreStore::readLevelCounts(LevelCounts* counts) {
-    counts->fill(0);
-    if (!run(levelCounts_)) return false;
-    while (levelCounts_.next()) {
-        const int level = levelCounts_.value(0).toInt();
-        if (level >= game::kMinLevel && level <= game::kMaxLevel)
-            (*counts)[level] = levelCounts_.value(1).toLongLong();
+    if (counters_.levels) {
+        *counts = *counters_.levels;
+        return true;
     }
-    levelCounts_.finish();
-    return true;
+    counts->fill(0);
+    const bool ok = read(BoardQueries::LevelCounts, {}, [counts](const BoardQueries::Row& row) {
+        const qint64 level = row.integer(0);
+        if (level >= game::kMinLevel && level <= game::kMaxLevel) (*counts)[level] = row.integer(1);
+        return true;
+    });
+    if (ok) counters_.levels = *counts;
+    return ok;
+}
+
+const ScoreStore::Running* ScoreStore::counters(BoardQueries::Query query, int level, qint64 block) {
+    const QPair<int, qint64> id(level, query == BoardQueries::Blocks ? -1 : block);
+    if (const auto cached = counters_.runs.constFind(id); cached != counters_.runs.cend()) return &*cached;
+    Running run;
+    qint64 upTo = 0;
+    const auto add = [&](const BoardQueries::Row& row) {
+        upTo += row.integer(1);
+        run.emplace_back(row.integer(0), upTo);
+        return true;
+    };
+    // The last block ends exactly at the largest key ("no time").
+    const bool ok = query == BoardQueries::Blocks
+                        ? read(query, {level}, add)
+                        : read(query, {level, block * kBlockKeys, block * kBlockKeys + kBlockKeys - 1}, add);
+    if (!ok) return nullptr;
+    return &*counters_.runs.insert(id, std::move(run));
 }
 
 std::optional<ScoreStore::Seek> ScoreStore::seekWithinLevel(int level, qint64 index) {
     Seek seek;
     // The counters may say fewer players than the level total while another instance is mid-write:
     // starting past every time then leaves the page short rather than wrong.
-    seek.timeKey = std::numeric_limits<int>::max();
+    seek.timeKey = kNoTimeKey;
     seek.before = index;
-    // Both walks stop at the counter that reaches past the index: a few dozen rows each.
-    auto walk = [&](QSqlQuery& q, qint64* key, qint64* before) -> std::optional<bool> {
-        if (!run(q)) return std::nullopt;
-        bool found = false;
-        while (q.next()) {
-            const qint64 n = q.value(1).toLongLong();
-            if (*before + n > index) {
-                *key = q.value(0).toLongLong();
-                found = true;
-                break;
-            }
-            *before += n;
-        }
-        q.finish();
-        return found;
+    // The first counter whose running total passes the index: the block, then the time key in it.
+    const auto passing = [index](const Running& run, qint64 before) {
+        return std::upper_bound(run.cbegin(), run.cend(), index - before,
+                                [](qint64 i, const auto& counter) { return i < counter.second; });
     };
-    qint64 block = 0, beforeBlock = 0;
-    blockAt_.bindValue(0, level);
-    const auto inBlocks = walk(blockAt_, &block, &beforeBlock);
-    if (!inBlocks) return std::nullopt;
-    if (!*inBlocks) return seek;
-    qint64 key = 0, before = beforeBlock;
-    bucketAt_.bindValue(0, level);
-    // Bounds as int: the last block ends exactly at the largest key ("no time").
-    bucketAt_.bindValue(1, int(block * kBlockKeys));
-    bucketAt_.bindValue(2, int(block * kBlockKeys + kBlockKeys - 1));
-    const auto inBuckets = walk(bucketAt_, &key, &before);
-    if (!inBuckets) return std::nullopt;
-    if (*inBuckets) {
-        seek.timeKey = int(key);
-        seek.before = before;
+    const Running* blocks = counters(BoardQueries::Blocks, level, 0);
+    if (!blocks) return std::nullopt;
+    const auto block = passing(*blocks, 0);
+    if (block == blocks->cend()) return seek;
+    const qint64 beforeBlock = block == blocks->cbegin() ? 0 : std::prev(block)->second;
+    // Reading the keys may grow the cache and move `blocks`: nothing of it is used after this.
+    const Running* keys = counters(BoardQueries::Buckets, level, block->first);
+    if (!keys) return std::nullopt;
+    const auto key = passing(*keys, beforeBlock);
+    if (key != keys->cend()) {
+        seek.timeKey = int(key->first);
+        seek.before = beforeBlock + (key == keys->cbegin() ? 0 : std::prev(key)->second);
     }
     return seek;
 }
@@ -439,6 +491,7 @@ std::optional<UploadOutcome> ScoreStore::submit(const Upload& up) {
     if (!run(upsert_)) return std::nullopt;
     UploadOutcome out;
     out.improved = upsert_.numRowsAffected() > 0;
+    if (out.improved) forgetCounters();
     upsert_.finish();
 
     bestAndRank_.bindValue(0, up.uid);
@@ -456,6 +509,9 @@ std::optional<UploadOutcome> ScoreStore::submit(const Upload& up) {
 
 std::optional<BoardPage> ScoreStore::page(int pageNumber, int level, int rowsPerPage) {
     if (!ensureOpen()) return std::nullopt;
+    const std::optional<qint64> changeCount = board_->changeCount();
+    if (!changeCount || changeCount != counters_.changeCount) forgetCounters();
+    counters_.changeCount = changeCount;
     BoardPage result;
     LevelCounts counts;
     if (!readLevelCounts(&counts)) return std::nullopt;
@@ -476,28 +532,40 @@ std::optional<BoardPage> ScoreStore::page(int pageNumber, int level, int rowsPer
             ahead += counts[at];
         }
     }
-    const auto seek = seekWithinLevel(at, index);
-    if (!seek) return std::nullopt;
-
     // One more row than the page tells whether a next page exists. A page of the whole board runs
     // on into the levels below while it is short.
-    QList<int> keys;
     const qsizetype wanted = rowsPerPage + 1;
+    result.rows.reserve(wanted);
+    result.names.reserve(size_t(wanted) * 16);
+    const auto addRow = [&](QByteArrayView name, qint64 key) {
+        result.rows.append({0, qsizetype(result.names.size()), name.size(), at, minTimeOf(int(key))});
+        result.names.append(name.data(), size_t(name.size()));
+    };
+    std::optional<Seek> seek;
+    if (board_->seeksInOne()) {
+        const bool ok = read(BoardQueries::SeekRows, {at, index, at, index, at, wanted, index},
+                             [&](const BoardQueries::Row& row) {
+                                 if (!seek) seek = Seek{int(row.integer(0)), row.integer(1)};
+                                 addRow(row.text(2), row.integer(3));
+                                 return true;
+                             });
+        if (!ok) return std::nullopt;
+    }
+    // Without that, or when it found nothing (counters caught mid-write), the counters are walked here.
+    const bool rowsRead = seek.has_value();
+    if (!seek) seek = seekWithinLevel(at, index);
+    if (!seek) return std::nullopt;
     int fromKey = seek->timeKey;
     qint64 skip = index - seek->before;
-    while (true) {
-        boardFrom_.bindValue(0, at);
-        boardFrom_.bindValue(1, fromKey);
-        boardFrom_.bindValue(2, wanted - result.rows.size());
-        boardFrom_.bindValue(3, skip);
-        if (!run(boardFrom_)) return std::nullopt;
-        while (boardFrom_.next()) {
-            const int key = boardFrom_.value(2).toInt();
-            result.rows.append(
-                {0, boardFrom_.value(0).toString(), boardFrom_.value(1).toInt(), minTimeOf(key)});
-            keys.append(key);
+    for (bool first = true;; first = false) {
+        if (!first || !rowsRead) {
+            const bool ok = read(BoardQueries::Rows, {at, fromKey, wanted - result.rows.size(), skip},
+                                 [&](const BoardQueries::Row& row) {
+                                     addRow(row.text(0), row.integer(1));
+                                     return true;
+                                 });
+            if (!ok) return std::nullopt;
         }
-        boardFrom_.finish();
         if (level || result.rows.size() >= wanted) break;
         do
             --at;
@@ -519,7 +587,7 @@ std::optional<BoardPage> ScoreStore::page(int pageNumber, int level, int rowsPer
         BoardRow& row = result.rows[r];
         if (r == 0)
             row.rank = ahead + seek->before + 1;
-        else if (row.level == result.rows[r - 1].level && keys[r] == keys[r - 1])
+        else if (row.level == result.rows[r - 1].level && row.minTime == result.rows[r - 1].minTime)
             row.rank = result.rows[r - 1].rank;
         else
             row.rank = firstPosition + r + 1;

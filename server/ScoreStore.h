@@ -1,15 +1,21 @@
 #pragma once
 
 #include "game/Levels.h"
+#include "server/BoardQueries.h"
 #include "server/UploadRequest.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace server {
 
@@ -28,13 +34,17 @@ struct DbLocation {
 
 struct BoardRow {
     qint64 rank = 0;
-    QString nickname;
+    qsizetype nameAt = 0, nameSize = 0; // the nickname's UTF-8 bytes in BoardPage::names
     int level = 0;
     int minTime = -1;
 };
 
 struct BoardPage {
     QList<BoardRow> rows;
+    std::string names; // every row's nickname, one after the other
+    QByteArrayView nickname(const BoardRow& row) const {
+        return QByteArrayView(names.data() + row.nameAt, row.nameSize);
+    }
     bool hasNext = false;
     qint64 players = 0; // on the whole board, or at the chosen level
 };
@@ -67,6 +77,8 @@ private:
     bool prepareAll();
     bool ensureOpen();
     bool run(QSqlQuery& q);
+    bool read(BoardQueries::Query query, std::initializer_list<qint64> params,
+              const BoardQueries::RowFn& each);
     using LevelCounts = std::array<qint64, game::kMaxLevel + 1>; // indexed by level
     bool readLevelCounts(LevelCounts* counts);
     struct Seek {
@@ -74,6 +86,10 @@ private:
         qint64 before = 0; // players at the level ahead of the first one with timeKey
     };
     std::optional<Seek> seekWithinLevel(int level, qint64 index);
+    // Counters of one level in order: (block or time key, players up to and including it).
+    using Running = std::vector<std::pair<qint64, qint64>>;
+    const Running* counters(BoardQueries::Query query, int level, qint64 block);
+    void forgetCounters();
 
     DbLocation location_;
     QString connectionName_;
@@ -81,7 +97,15 @@ private:
     bool healthy_ = false;
     bool migrated_ = false;
     QString lastError_;
-    QSqlQuery upsert_, bestAndRank_, levelCounts_, blockAt_, bucketAt_, boardFrom_;
+    QSqlQuery upsert_, bestAndRank_;
+    std::unique_ptr<BoardQueries> board_;
+    // The rank counters as last read, kept while the database says nothing changed (SQLite can
+    // tell; with PostgreSQL every page reads them afresh) and this store wrote no better record.
+    struct Counters {
+        std::optional<qint64> changeCount;
+        std::optional<LevelCounts> levels;
+        QHash<QPair<int, qint64>, Running> runs; // by (level, block); block -1: the level's blocks
+    } counters_;
 };
 
 } // namespace server

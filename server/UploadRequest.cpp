@@ -7,6 +7,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -50,6 +51,13 @@ std::variant<QString, FieldError> decodeNickname(const QByteArray& bytes) {
             return error(Nam, "昵称含有控制字符");
     }
     return name;
+}
+
+// An optional '-' and one or more digits, of any length.
+bool isDecimalText(QByteArrayView text) {
+    if (text.startsWith('-')) text = text.sliced(1);
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 } // namespace
@@ -121,10 +129,19 @@ std::variant<Upload, FieldError> parseUpload(const QByteArray& rawQuery, const U
         if (!values[f]) return error(Field(f), "缺少参数");
     }
 
+    const auto timeRange = [&rules] {
+        return FieldError{kFieldNames[MinTime], QString::fromUtf8("用时超出范围（应为-1或%1到%2秒）")
+                                                    .arg(rules.minPlausibleTime)
+                                                    .arg(kLongestTime)};
+    };
     std::array<int, FieldCount> numbers{};
     for (int f = Uid; f < FieldCount; ++f) {
         const std::optional<int> n = parseDecimal(*values[f]);
-        if (!n) return error(Field(f), "不是十进制整数");
+        if (!n) {
+            // A time of more digits than a 32-bit count holds is a number all the same, just too long.
+            if (f == MinTime && isDecimalText(*values[f])) return timeRange();
+            return error(Field(f), "不是十进制整数");
+        }
         numbers[f] = *n;
     }
     Upload up;
@@ -141,6 +158,7 @@ std::variant<Upload, FieldError> parseUpload(const QByteArray& rawQuery, const U
     if (up.minTime != -1 && up.minTime < rules.minPlausibleTime)
         return FieldError{"mintime",
                           QString::fromUtf8("用时不可信（应为-1或至少%1秒）").arg(rules.minPlausibleTime)};
+    if (up.minTime > kLongestTime) return timeRange();
     if (up.abc3 < 0 || up.abc3 > 9999) return error(Abc3, "超出范围（0到9999）");
 
     auto name = decodeNickname(*values[Nam]);

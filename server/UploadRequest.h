@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <variant>
 
@@ -26,6 +28,14 @@ struct FieldError {
     QByteArray field;
     QString reason;
 };
+
+// The board's sort key for "no time yet": it ranks after every real time at the same level, so no
+// real time may take this value.
+constexpr int kNoTimeKey = std::numeric_limits<int32_t>::max();
+// The longest best time an upload may carry. The game's clock is a signed 32-bit count of seconds,
+// shown and stored whole (the status bar, the best-time box, the profile file), so it can reach
+// 2^31 - 1 and no further (one more tick would overflow it); that last value is the "no time" key.
+constexpr int kLongestTime = kNoTimeKey - 1;
 
 struct UploadRules {
     int minPlausibleTime = 10; // an upload faster than this (other than -1) is refused

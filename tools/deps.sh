@@ -6,14 +6,14 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev
-    libqt6sql6-sqlite libqt6sql6-psql libgl-dev
+    libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev libgl-dev
     fonts-noto-cjk xvfb xauth
 )
 # Making the Debian packages: dpkg-shlibdeps finds their dependencies, file tells it the binaries.
 packaging=(dpkg-dev file)
 case "${1:-}" in
 --package) packages+=("${packaging[@]}") ;;
---test) packages+=(postgresql "${packaging[@]}" desktop-file-utils appstream systemd man-db) ;;
+--test) packages+=(postgresql nginx "${packaging[@]}" desktop-file-utils appstream systemd man-db) ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

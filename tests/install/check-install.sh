@@ -32,7 +32,8 @@ u=$stage/usr
 
 expected=(bin/sorvika bin/sorvika-server
     "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml"
-    lib/systemd/system/sorvika-server.service share/man/man1/sorvika-server.1.gz)
+    lib/systemd/system/sorvika-server.service lib/systemd/system/sorvika-server@.service
+    share/doc/sorvika-server/examples/sorvika-nginx.conf share/man/man1/sorvika-server.1.gz)
 for size in 16 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x$size/apps/$id.png")
 done
@@ -66,20 +67,27 @@ for element in "<launchable type=\"desktop-id\">$id.desktop</launchable>" '<scre
     grep -qF "$element" "$u/share/metainfo/$id.metainfo.xml" || fail "the metainfo has no $element"
 done
 
-# The unit names its program without a folder (systemd looks in /usr/bin and /usr/local/bin);
-# here it must find the staged one, and its manual page in the staged man folder.
+# The units name their program without a folder (systemd looks in /usr/bin and /usr/local/bin);
+# here they must find the staged one, and the manual page in the staged man folder. The template
+# is checked as one of its instances.
 mkdir -p "$work/unit"
-sed "s|^ExecStart=sorvika-server |ExecStart=$u/bin/sorvika-server |" \
-    "$u/lib/systemd/system/sorvika-server.service" >"$work/unit/sorvika-server.service"
-grep -q "^ExecStart=$u/bin/sorvika-server " "$work/unit/sorvika-server.service" ||
-    fail "the unit's ExecStart does not start sorvika-server"
-if MANPATH=$u/share/man systemd-analyze verify "$work/unit/sorvika-server.service" >"$work/verify.log" 2>&1 &&
-    [[ ! -s "$work/verify.log" ]]; then
-    ok "systemd-analyze verify"
-else
-    cat "$work/verify.log"
-    fail "systemd-analyze verify"
-fi
+for unit in sorvika-server.service sorvika-server@.service; do
+    sed "s|^ExecStart=sorvika-server |ExecStart=$u/bin/sorvika-server |" \
+        "$u/lib/systemd/system/$unit" >"$work/unit/$unit"
+    grep -q "^ExecStart=$u/bin/sorvika-server " "$work/unit/$unit" || fail "$unit: ExecStart does not start sorvika-server"
+done
+ln -s sorvika-server@.service "$work/unit/sorvika-server@8081.service"
+for unit in sorvika-server.service sorvika-server@8081.service; do
+    if MANPATH=$u/share/man systemd-analyze verify "$work/unit/$unit" >"$work/verify.log" 2>&1 &&
+        [[ ! -s "$work/verify.log" ]]; then
+        ok "systemd-analyze verify $unit"
+    else
+        cat "$work/verify.log"
+        fail "systemd-analyze verify $unit"
+    fi
+done
+grep -q -- "--listen 127.0.0.1:%i --trusted-proxy 127.0.0.1 " "$work/unit/sorvika-server@.service" ||
+    fail "the template does not listen on its instance's port behind the local proxy"
 if man --warnings -l "$u/share/man/man1/sorvika-server.1.gz" 2>"$work/man.log" >/dev/null && [[ ! -s "$work/man.log" ]]; then
     ok "man page"
 else

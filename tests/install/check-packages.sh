@@ -38,6 +38,7 @@ done
 expect_files "$game" /usr/bin/sorvika "/usr/share/applications/$id.desktop" \
     "/usr/share/metainfo/$id.metainfo.xml" "${icons[@]}"
 expect_files "$server" /usr/bin/sorvika-server /usr/lib/systemd/system/sorvika-server.service \
+    /usr/lib/systemd/system/sorvika-server@.service /usr/share/doc/sorvika-server/examples/sorvika-nginx.conf \
     /usr/share/man/man1/sorvika-server.1.gz
 
 [[ $(field Package "$game") == sorvika && $(field Package "$server") == sorvika-server ]] ||

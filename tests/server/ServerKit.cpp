@@ -65,6 +65,49 @@ void ServerProcess::killHard() {
     process_.waitForFinished(5000);
 }
 
+bool Farm::start(const QString& folder, int instances, const QString& db, const QStringList& serverArgs,
+                 QString* error, bool* unavailable) {
+    *unavailable = false;
+    script_.setProcessChannelMode(QProcess::SeparateChannels);
+    script_.start(QStringLiteral(SORVIKA_FARM_SCRIPT),
+                  QStringList{folder, QString::number(instances), db} + serverArgs);
+    QByteArray output;
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        script_.waitForReadyRead(200);
+        output += script_.readAllStandardOutput();
+        while (output.contains('\n')) {
+            const qsizetype end = output.indexOf('\n');
+            const QString line = QString::fromUtf8(output.left(end));
+            output.remove(0, end + 1);
+            const QStringList words = line.split(u' ');
+            if (line.startsWith("farm: instance ") && words.size() >= 5) {
+                instances_.append(
+                    {quint16(words[2].toUInt()), words[3].toLongLong(), words.mid(4).join(u' ')});
+            } else if (line.startsWith("farm: ready ")) {
+                port_ = quint16(QUrl(words.value(2)).port());
+                return port_ != 0;
+            } else if (line.startsWith("farm: unavailable: ")) {
+                *unavailable = true;
+                *error = line.mid(19);
+                return false;
+            }
+        }
+        if (script_.state() == QProcess::NotRunning) break;
+    }
+    *error = "the farm did not come up: " + QString::fromUtf8(output + script_.readAllStandardError());
+    return false;
+}
+
+void Farm::stop() {
+    if (script_.state() == QProcess::NotRunning) return;
+    script_.terminate();
+    if (!script_.waitForFinished(20000)) {
+        script_.kill();
+        script_.waitForFinished(5000);
+    }
+}
+
 std::unique_ptr<QTcpSocket> connectFrom(const QString& source, quint16 port) {
     auto socket = std::make_unique<QTcpSocket>();
     if (!source.isEmpty() && !socket->bind(QHostAddress(source))) return nullptr;

@@ -36,6 +36,28 @@ private:
     quint16 port_ = 0;
 };
 
+// The deployment of tests/server/farm.sh: instances of the server on one database behind nginx.
+class Farm {
+public:
+    struct Instance {
+        quint16 port = 0;
+        qint64 pid = 0;
+        QString log;
+    };
+    ~Farm() { stop(); }
+    // False with the reason in `error`; `unavailable` is set when nginx cannot be had at all.
+    bool start(const QString& folder, int instances, const QString& db, const QStringList& serverArgs,
+               QString* error, bool* unavailable);
+    void stop();
+    quint16 port() const { return port_; } // nginx
+    const QList<Instance>& instances() const { return instances_; }
+
+private:
+    QProcess script_;
+    quint16 port_ = 0;
+    QList<Instance> instances_;
+};
+
 HttpReply httpGet(quint16 port, const QByteArray& target, const QByteArray& extraRequest = {});
 // The same from another loopback address (Linux routes all of 127/8 to the loopback device).
 HttpReply httpGetFrom(const QString& source, quint16 port, const QByteArray& target);

@@ -262,6 +262,52 @@ private slots:
         QCOMPARE(boardRows(get("/phb.php?page=2").body).first().rank, 46);
     }
 
+    // The times an upload may carry: -1 ("no time yet") and the believable ones up to the longest the
+    // game's clock can count, which ranks ahead of "no time"; the board's own key for "no time" and
+    // anything longer are refused by name.
+    void timeBounds_data() {
+        QTest::addColumn<QByteArray>("mintime");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("shown"); // on the board, or what the 400 page says
+        QTest::addColumn<int>("rank");      // beside a player with no time at the same level
+        QTest::newRow("no time yet") << QByteArray("-1") << 200 << "—" << 1;
+        QTest::newRow("fastest believable") << QByteArray("10") << 200 << "10" << 1;
+        QTest::newRow("longest the clock counts") << QByteArray("2147483646") << 200 << "2147483646" << 1;
+        QTest::newRow("the no-time key")
+            << QByteArray("2147483647") << 400 << "<b>mintime</b>：用时超出范围" << 0;
+        QTest::newRow("past 32 bits")
+            << QByteArray("2147483648") << 400 << "<b>mintime</b>：用时超出范围" << 0;
+        QTest::newRow("twenty digits")
+            << QByteArray("99999999999999999999") << 400 << "<b>mintime</b>：用时超出范围" << 0;
+        QTest::newRow("below the fastest") << QByteArray("9") << 400 << "<b>mintime</b>：用时不可信" << 0;
+        QTest::newRow("most negative") << QByteArray("-2147483648") << 400 << "<b>mintime</b>" << 0;
+    }
+    void timeBounds() {
+        QFETCH(QByteArray, mintime);
+        QFETCH(int, status);
+        QFETCH(QString, shown);
+        QFETCH(int, rank);
+        QCOMPARE(upload("slowpoke", 1, 2, -1).status, 200);
+        bool isInt = false;
+        const int time = mintime.toInt(&isInt);
+        QByteArray target = uploadTarget("tested", 2, 2, isInt ? time : 100); // check values to match
+        if (!isInt) target.replace("mintime=100&", "mintime=" + mintime + '&');
+        const HttpReply reply = get(target);
+        QCOMPARE(reply.status, status);
+        if (status != 200) {
+            QVERIFY2(reply.body.contains(shown), qPrintable(reply.body.left(600)));
+            QCOMPARE(db_.playerCount(), 1);
+            return;
+        }
+        QCOMPARE(rankIn(reply.body), rank);
+        const QList<Row> rows = boardRows(get("/phb.php?level=2").body);
+        QCOMPARE(rows.size(), 2);
+        const Row& tested = rows[0].name == "tested" ? rows[0] : rows[1];
+        QCOMPARE(tested.time, shown);
+        QCOMPARE(tested.rank, rank);
+        QCOMPARE((rows[0].name == "tested" ? rows[1] : rows[0]).rank, shown == "—" ? 1 : 2);
+    }
+
     void badInputsWriteNothing_data() {
         QTest::addColumn<QByteArray>("target");
         QTest::addColumn<int>("status");
@@ -276,54 +322,51 @@ private slots:
                 if (!piece.startsWith(QByteArray(f) + '=')) without += (without.isEmpty() ? "" : "&") + piece;
             }
             QTest::addRow("%s missing", f)
-                << "/revdata.php?" + without << 400 << QString("<code>%1</code>：缺少参数").arg(f);
+                << "/revdata.php?" + without << 400 << QString("<b>%1</b>：缺少参数").arg(f);
             QTest::addRow("%s repeated", f)
-                << good + "&" + f + "=1" << 400 << QString("<code>%1</code>：参数重复").arg(f);
+                << good + "&" + f + "=1" << 400 << QString("<b>%1</b>：参数重复").arg(f);
         }
         auto with = [&](const char* field, const QByteArray& value) {
             QByteArray t = good;
             const qsizetype at = t.indexOf(QByteArray(field) + '=') + qstrlen(field) + 1;
             return t.replace(at, t.indexOf('&', at) < 0 ? t.size() - at : t.indexOf('&', at) - at, value);
         };
-        QTest::newRow("UID not a number") << with("UID", "5x") << 400 << "<code>UID</code>：不是十进制整数";
-        QTest::newRow("UID empty") << with("UID", "") << 400 << "<code>UID</code>";
-        QTest::newRow("level with plus") << with("level", "+2") << 400 << "<code>level</code>";
-        QTest::newRow("level beyond int") << with("level", "99999999999") << 400 << "<code>level</code>";
-        QTest::newRow("UID 10000") << with("UID", "10000") << 400 << "<code>UID</code>：超出范围";
-        QTest::newRow("UID -1") << with("UID", "-1") << 400 << "<code>UID</code>：超出范围";
-        QTest::newRow("level 0") << uploadTarget("goodname", 5, 0, 100) << 400
-                                 << "<code>level</code>：超出范围";
-        QTest::newRow("level 6") << uploadTarget("goodname", 5, 6, 100) << 400
-                                 << "<code>level</code>：超出范围";
-        QTest::newRow("mintime 9") << uploadTarget("goodname", 5, 2, 9) << 400 << "<code>mintime</code>";
-        QTest::newRow("mintime -2") << uploadTarget("goodname", 5, 2, -2) << 400 << "<code>mintime</code>";
-        QTest::newRow("abc3 10000") << with("abc3", "10000") << 400 << "<code>abc3</code>：超出范围";
-        QTest::newRow("wrong abc1") << with("abc1", "12345") << 400 << "<code>abc1</code>：校验值不符";
-        QTest::newRow("wrong abc2") << with("abc2", "12345") << 400 << "<code>abc2</code>：校验值不符";
-        QTest::newRow("abc1 of another level")
-            << with("level", "3") << 400 << "<code>abc1</code>：校验值不符";
+        QTest::newRow("UID not a number") << with("UID", "5x") << 400 << "<b>UID</b>：不是十进制整数";
+        QTest::newRow("UID empty") << with("UID", "") << 400 << "<b>UID</b>";
+        QTest::newRow("level with plus") << with("level", "+2") << 400 << "<b>level</b>";
+        QTest::newRow("level beyond int") << with("level", "99999999999") << 400 << "<b>level</b>";
+        QTest::newRow("UID 10000") << with("UID", "10000") << 400 << "<b>UID</b>：超出范围";
+        QTest::newRow("UID -1") << with("UID", "-1") << 400 << "<b>UID</b>：超出范围";
+        QTest::newRow("level 0") << uploadTarget("goodname", 5, 0, 100) << 400 << "<b>level</b>：超出范围";
+        QTest::newRow("level 6") << uploadTarget("goodname", 5, 6, 100) << 400 << "<b>level</b>：超出范围";
+        QTest::newRow("mintime 9") << uploadTarget("goodname", 5, 2, 9) << 400 << "<b>mintime</b>";
+        QTest::newRow("mintime -2") << uploadTarget("goodname", 5, 2, -2) << 400 << "<b>mintime</b>";
+        QTest::newRow("abc3 10000") << with("abc3", "10000") << 400 << "<b>abc3</b>：超出范围";
+        QTest::newRow("wrong abc1") << with("abc1", "12345") << 400 << "<b>abc1</b>：校验值不符";
+        QTest::newRow("wrong abc2") << with("abc2", "12345") << 400 << "<b>abc2</b>：校验值不符";
+        QTest::newRow("abc1 of another level") << with("level", "3") << 400 << "<b>abc1</b>：校验值不符";
         QTest::newRow("name of 4 bytes")
-            << uploadTarget(gbk("数独"), 5, 2, 100) << 400 << "<code>nam</code>：昵称长度";
+            << uploadTarget(gbk("数独"), 5, 2, 100) << 400 << "<b>nam</b>：昵称长度";
         QTest::newRow("name of 17 bytes")
-            << uploadTarget("abcdefghijklmnopq", 5, 2, 100) << 400 << "<code>nam</code>：昵称长度";
-        QTest::newRow("name not GBK") << uploadTarget("\xff\xff\xff\xff\xff", 5, 2, 100) << 400
-                                      << "<code>nam</code>：昵称不是有效的GBK";
+            << uploadTarget("abcdefghijklmnopq", 5, 2, 100) << 400 << "<b>nam</b>：昵称长度";
+        QTest::newRow("name not GBK")
+            << uploadTarget("\xff\xff\xff\xff\xff", 5, 2, 100) << 400 << "<b>nam</b>：昵称不是有效的GBK";
         QTest::newRow("name cut in a character")
-            << uploadTarget(gbk("数独玩") + "\xca", 5, 2, 100) << 400 << "<code>nam</code>";
+            << uploadTarget(gbk("数独玩") + "\xca", 5, 2, 100) << 400 << "<b>nam</b>";
         QTest::newRow("name with newline")
-            << uploadTarget("ab\ncde", 5, 2, 100) << 400 << "<code>nam</code>：昵称含有控制字符";
-        QTest::newRow("name with NUL") << uploadTarget(QByteArray("abc\0de", 6), 5, 2, 100) << 400
-                                       << "<code>nam</code>：昵称含有控制字符";
+            << uploadTarget("ab\ncde", 5, 2, 100) << 400 << "<b>nam</b>：昵称含有控制字符";
+        QTest::newRow("name with NUL")
+            << uploadTarget(QByteArray("abc\0de", 6), 5, 2, 100) << 400 << "<b>nam</b>：昵称含有控制字符";
         QTest::newRow("SQL in a long name")
-            << uploadTarget("'; DROP TABLE players; --", 5, 2, 100) << 400 << "<code>nam</code>";
+            << uploadTarget("'; DROP TABLE players; --", 5, 2, 100) << 400 << "<b>nam</b>";
         QTest::newRow("unknown field, escaped")
-            << good + "&%3Cscript%3E=1" << 400 << "<code>&lt;script&gt;</code>：未知参数";
+            << good + "&%3Cscript%3E=1" << 400 << "<b>&lt;script&gt;</b>：未知参数";
         QTest::newRow("100 kB query") << good + "&x=" + QByteArray(100 * 1024, 'a') << 414 << "414";
         QTest::newRow("unknown path") << QByteArray("/admin.php") << 404 << "404";
         QTest::newRow("path below the upload")
             << "/revdata.php/x?" + good.mid(good.indexOf('?') + 1) << 404 << "404";
-        QTest::newRow("bad page") << QByteArray("/phb.php?page=0") << 400 << "<code>page</code>";
-        QTest::newRow("bad level filter") << QByteArray("/phb.php?level=9") << 400 << "<code>level</code>";
+        QTest::newRow("bad page") << QByteArray("/phb.php?page=0") << 400 << "<b>page</b>";
+        QTest::newRow("bad level filter") << QByteArray("/phb.php?level=9") << 400 << "<b>level</b>";
     }
     void badInputsWriteNothing() {
         QFETCH(QByteArray, target);
@@ -367,6 +410,24 @@ private slots:
         QCOMPARE(boardRows(httpGet(cached.port(), "/phb.php").body).value(0).time, QString("500"));
         QCOMPARE(httpGet(cached.port(), uploadTarget("cacheme", 1, 1, 400)).status, 200);
         QCOMPARE(boardRows(httpGet(cached.port(), "/phb.php").body).value(0).time, QString("400"));
+    }
+
+    // Pages read counters that another instance on the same database has just changed: the change
+    // shows on the next page, however the pages of this instance were read before.
+    void anotherInstancesUploadShowsAtOnce() {
+        ServerProcess other;
+        QString error;
+        QVERIFY2(other.start(db_.location, {"--rate-limit", "0"}, &error), qPrintable(error));
+        for (int i = 0; i < 60; ++i)
+            QCOMPARE(upload(QString("early%1").arg(i), i, 3, 200 + i).status, 200);
+        QCOMPARE(boardRows(get("/phb.php?page=2").body).value(0).rank, 51);
+        QCOMPARE(httpGet(other.port(), uploadTarget("overtaker", 77, 3, 100)).status, 200);
+        const QList<Row> page2 = boardRows(get("/phb.php?page=2").body);
+        QCOMPARE(page2.size(), 11);
+        QCOMPARE(page2.value(0).name, QString("early49"));
+        QCOMPARE(page2.value(0).rank, 51);
+        QCOMPARE(boardRows(get("/phb.php").body).value(0).name, QString("overtaker"));
+        QVERIFY(get("/phb.php").body.contains("共 61 名玩家"));
     }
 
     void rateLimitAnswers429AndWritesNothing() {
