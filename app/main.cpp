@@ -3,6 +3,7 @@
 #include "app/TAboutBox.h"
 #include "app/TApplication.h"
 #include "app/TForm1.h"
+#include "app/WindowIcon.h"
 
 #include <QDir>
 #include <QLocale>
@@ -13,9 +14,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Sorvika"));
     QGuiApplication::setDesktopFileName(QStringLiteral(SORVIKA_APP_ID));
     installQtTranslations(QLocale::system());
-    QIcon icon(QStringLiteral(":/images/icon32.png"));
-    icon.addFile(QStringLiteral(":/images/icon16.png"));
-    app.setWindowIcon(icon);
+    app.setWindowIcon(windowIcon());
     QtDialogs dialogs;
     app.setDialogs(&dialogs);
 
