@@ -97,7 +97,7 @@ private slots:
         Module exe;
         QVERIFY(exe.handle);
         QString group;
-        EnumResourceNamesW(exe.handle, RT_GROUP_ICON, firstName, reinterpret_cast<LONG_PTR>(&group));
+        EnumResourceNamesW(exe.handle, MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */, firstName, reinterpret_cast<LONG_PTR>(&group));
         QVERIFY2(!group.isEmpty(), "no icon group");
         const auto name = group.startsWith('#') ? MAKEINTRESOURCEW(group.mid(1).toUInt())
                                                 : reinterpret_cast<LPCWSTR>(group.utf16());
