@@ -1,18 +1,20 @@
 #include "app/Dialogs.h"
+#include "app/QtTranslations.h"
 #include "app/TAboutBox.h"
 #include "app/TApplication.h"
 #include "app/TForm1.h"
+#include "app/WindowIcon.h"
 
 #include <QDir>
+#include <QLocale>
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
     // The title captions the information boxes; no display name, so window captions stay as set.
     QApplication::setApplicationName(QStringLiteral("Sorvika"));
     QGuiApplication::setDesktopFileName(QStringLiteral(SORVIKA_APP_ID));
-    QIcon icon(QStringLiteral(":/images/icon32.png"));
-    icon.addFile(QStringLiteral(":/images/icon16.png"));
-    app.setWindowIcon(icon);
+    installQtTranslations(QLocale::system());
+    app.setWindowIcon(windowIcon());
     QtDialogs dialogs;
     app.setDialogs(&dialogs);
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (warnings are errors).
+# Configures and builds everything into build/ (warnings are errors); tools/build.sh TARGET... builds
+# only those targets.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVIKA_WERROR=ON >/dev/null
-cmake --build "$root/build" -j"$(nproc)"
+cmake --build "$root/build" -j"$(nproc)" ${1:+--target "$@"}

@@ -1,6 +1,7 @@
 #include "app/BuildSettings.h"
 #include "app/Controls.h"
 #include "app/TAboutBox.h"
+#include "app/WindowIcon.h"
 #include "board/ProgramIcon.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@ private slots:
     void textsAndColours();
     void dialogSettings();
     void programIconPixels();
+    void windowIconIsTheDesktopIcon();
     void enterClosesWithOkSameEachTime();
     void titleBarCloseIsCancel();
     void linkOpensSiteAndBoxStays();
@@ -192,6 +194,15 @@ void TestAbout::programIconPixels() {
     // And the control shows exactly that picture.
     QCOMPARE(box->ProgramIcon->size(), icon.size());
     QCOMPARE(box->ProgramIcon->grab().toImage().convertToFormat(QImage::Format_RGB888), icon);
+}
+
+// The windows carry the picture the desktop shows for the program (its icon theme, the .exe): the
+// About box's squares, at every size the title bar and the task bar ask for.
+void TestAbout::windowIconIsTheDesktopIcon() {
+    const QIcon icon = windowIcon();
+    QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}}));
+    for (int size : {16, 32, 48, 64})
+        QCOMPARE(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32), makeDesktopIcon(size));
 }
 
 void TestAbout::enterClosesWithOkSameEachTime() {

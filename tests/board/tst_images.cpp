@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 QImage load(const QString& name) {
@@ -28,6 +31,49 @@ bool near(QRgb c, int r, int g, int b, int tolerance) {
 }
 
 const int kDesktopIconSizes[] = {16, 32, 48, 64, 128, 256};
+
+// How far a freshly drawn picture may stray from the committed one: every channel of every pixel
+// within 2 levels, compared premultiplied. Anti-aliased edges and gradients come out of floating-point
+// arithmetic whose last bit depends on the CPU and the code paths the libraries pick for it (SIMD
+// blending, fused multiply-add in sin/cos); measured, that moves a pixel by one level, and a second
+// rounding (premultiplying) can add one more. Premultiplied, because an unpremultiplied colour under
+// an alpha of a few levels swings by dozens for the same one-level change. Whatever a person could
+// see (a colour, a shape moved by a fraction of a pixel, an edge, a size) moves some pixel by more.
+constexpr int kLevelsOff = 2;
+
+// Empty when `fresh` is `committed` within the tolerance, else what is off and where.
+QString differenceBeyondRounding(const QImage& committed, const QImage& fresh) {
+    if (committed.size() != fresh.size())
+        return QStringLiteral("size %1x%2, not %3x%4")
+            .arg(fresh.width())
+            .arg(fresh.height())
+            .arg(committed.width())
+            .arg(committed.height());
+    const QImage a = committed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage b = fresh.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int off = 0;
+    int worst = 0;
+    QPoint worstAt;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int d = std::max({std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
+                                    std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+            off += d > 0;
+            if (d > worst) {
+                worst = d;
+                worstAt = {x, y};
+            }
+        }
+    if (worst <= kLevelsOff) return {};
+    return QStringLiteral("%1 pixels differ, up to %2 levels at (%3, %4): %5 drawn, %6 committed")
+        .arg(off)
+        .arg(worst)
+        .arg(worstAt.x())
+        .arg(worstAt.y())
+        .arg(b.pixel(worstAt), 8, 16, QChar('0'))
+        .arg(a.pixel(worstAt), 8, 16, QChar('0'));
+}
 
 const char* const kToolImages[] = {"tool14.png", "tool16.png", "tool17.png", "tool48.png",
                                    "tool49.png", "tool50.png", "tool51.png", "tool52.png",
@@ -84,11 +130,6 @@ private slots:
         }
     }
 
-    void icons() {
-        QCOMPARE(load("icon32.png").size(), QSize(32, 32));
-        QCOMPARE(load("icon16.png").size(), QSize(16, 16));
-    }
-
     // The desktop's icons are the About box's squares, drawn on whole pixels: every pixel is either
     // transparent or one of the picture's four colours, never a blend of them.
     void desktopIcons_data() {
@@ -140,18 +181,86 @@ private slots:
         gen.start(QStringLiteral(SORVIKA_IMAGEGEN), {dir.path()});
         QVERIFY(gen.waitForFinished(60000));
         QCOMPARE(gen.exitCode(), 0);
-        QStringList names = {"background.png", "streak.png", "icon32.png", "icon16.png"};
+        QStringList names = {"background.png", "streak.png"};
         for (const char* name : kToolImages)
             names << QString::fromLatin1(name);
         for (int size : kDesktopIconSizes)
             names << QStringLiteral("desktop/%1.png").arg(size);
         for (const QString& name : names) {
-            const QImage committed = load(name).convertToFormat(QImage::Format_ARGB32);
-            const QImage fresh = QImage(dir.filePath(name)).convertToFormat(QImage::Format_ARGB32);
+            const QImage fresh(dir.filePath(name));
             QVERIFY2(!fresh.isNull(), qPrintable(name));
-            QVERIFY2(committed == fresh, qPrintable(name));
+            const QString off = differenceBeyondRounding(load(name), fresh);
+            QVERIFY2(off.isEmpty(), qPrintable(name + ": " + off));
         }
 #endif
+    }
+
+    // The tolerance lets a CPU's rounding through and nothing a person could see: each row changes
+    // a committed picture as a rounding or a real edit would.
+    void toleranceTellsRoundingFromChange_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<std::function<void(QImage&)>>("change");
+        QTest::addColumn<bool>("seen");
+        using Change = std::function<void(QImage&)>;
+        // Adds `levels` to every channel of the pixels `pick` chooses (premultiplied, kept valid).
+        auto nudge = [](int levels, std::function<bool(int, int, QRgb)> pick) -> Change {
+            return [=](QImage& img) {
+                img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                for (int y = 0; y < img.height(); ++y)
+                    for (int x = 0; x < img.width(); ++x) {
+                        const QRgb c = img.pixel(x, y);
+                        if (!pick(x, y, c)) continue;
+                        const int a = std::clamp(qAlpha(c) + levels, 0, 255);
+                        auto ch = [&](int v) { return std::clamp(v + levels, 0, a); };
+                        img.setPixel(x, y, qRgba(ch(qRed(c)), ch(qGreen(c)), ch(qBlue(c)), a));
+                    }
+            };
+        };
+        auto edge = [](int, int, QRgb c) { return qAlpha(c) > 0 && qAlpha(c) < 255; };
+        auto every = [](int, int, QRgb) { return true; };
+        QTest::newRow("edges one level up") << "tool54.png" << nudge(1, edge) << false;
+        QTest::newRow("edges two levels down") << "tool16.png" << nudge(-2, edge) << false;
+        QTest::newRow("sky two levels lighter") << "background.png" << nudge(2, every) << false;
+        QTest::newRow("edges three levels up") << "tool54.png" << nudge(3, edge) << true;
+        QTest::newRow("one pixel three levels off")
+            << "tool50.png" << nudge(3, [](int x, int y, QRgb) { return x == 8 && y == 8; }) << true;
+        QTest::newRow("a new opaque pixel in a transparent corner")
+            << "tool14.png" << Change([](QImage& img) { img.setPixel(0, 0, qRgb(90, 160, 245)); }) << true;
+        QTest::newRow("a faint dot in a transparent corner")
+            << "tool14.png" << Change([](QImage& img) { img.setPixel(0, 0, qRgba(0, 0, 0, 3)); }) << true;
+        QTest::newRow("moved right by one pixel") << "tool52.png" << Change([](QImage& img) {
+            img = img.copy(-1, 0, img.width(), img.height());
+        }) << true;
+        // What drawing the same picture a tenth of a pixel further right gives: each pixel takes a
+        // tenth of its left neighbour's coverage in place of its own.
+        QTest::newRow("moved by a tenth of a pixel") << "tool50.png" << Change([](QImage& img) {
+            const QImage was = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            img = was;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 1; x < img.width(); ++x) {
+                    const QRgb l = was.pixel(x - 1, y), c = was.pixel(x, y);
+                    auto mix = [](int left, int own) { return (left + 9 * own + 5) / 10; };
+                    img.setPixel(x, y, qRgba(mix(qRed(l), qRed(c)), mix(qGreen(l), qGreen(c)),
+                                             mix(qBlue(l), qBlue(c)), mix(qAlpha(l), qAlpha(c))));
+                }
+        }) << true;
+        QTest::newRow("the streak's centre one shade deeper") << "streak.png" << Change([](QImage& img) {
+            img.setPixel(7, 7, QColor(img.pixel(7, 7)).darker(105).rgb());
+        }) << true;
+        QTest::newRow("cropped by one row") << "desktop/48.png" << Change([](QImage& img) {
+            img = img.copy(0, 0, 48, 47);
+        }) << true;
+    }
+    void toleranceTellsRoundingFromChange() {
+        QFETCH(QString, name);
+        QFETCH(std::function<void(QImage&)>, change);
+        QFETCH(bool, seen);
+        const QImage committed = load(name);
+        QVERIFY(!committed.isNull());
+        QImage changed = committed;
+        change(changed);
+        const QString off = differenceBeyondRounding(committed, changed);
+        QVERIFY2(off.isEmpty() != seen, qPrintable(seen ? "not caught" : "not tolerated: " + off));
     }
 };
 

@@ -58,6 +58,7 @@ done
 ! grep -qi webengine <<<"$game_depends$server_depends" || fail "a package pulls in a browser engine"
 ! grep -qE '^libqt6(gui|widgets|opengl)' <<<"$server_depends" || fail "the server pulls in Qt Gui/Widgets"
 [[ $(field Recommends "$game") == *fonts-noto-cjk* ]] || fail "the game does not recommend fonts-noto-cjk"
+[[ $(field Recommends "$game") == *qt6-translations-l10n* ]] || fail "the game does not recommend qt6-translations-l10n"
 for script in postinst prerm postrm; do
     dpkg-deb --ctrl-tarfile "$server" | tar -t | grep -x "./$script" >/dev/null || fail "the server has no $script"
 done

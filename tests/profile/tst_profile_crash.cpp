@@ -31,10 +31,21 @@ void TestProfileCrash::killedSaverLeavesAWholeRecord() {
     QRandomGenerator rng(QRandomGenerator::global()->generate());
     const int kills = 250;
     int32_t last = 0;
+    int startsRefused = 0;
     for (int k = 0; k < kills; ++k) {
         QProcess saver;
-        saver.start(QStringLiteral(PROFILE_SAVER), {data});
-        QVERIFY2(saver.waitForStarted(), qPrintable(saver.errorString()));
+        // Wine has been seen to refuse, once in a few thousand, to create a process at all. Such a
+        // start is tried again, twice at most; it says nothing about the file, which only a saver
+        // that ran can touch. A saver that started and then failed is never given another go.
+        bool started = false;
+        for (int attempt = 0;; ++attempt) {
+            saver.start(QStringLiteral(PROFILE_SAVER), {data});
+            started = saver.waitForStarted();
+            if (started || saver.error() != QProcess::FailedToStart || attempt == 2) break;
+            qWarning("the system did not start the saver (%s); starting it again", qPrintable(saver.errorString()));
+            ++startsRefused;
+        }
+        QVERIFY2(started, qPrintable(saver.errorString()));
         QVERIFY2(saver.waitForReadyRead(30000), "the saver never reported its first save");
         QThread::usleep(rng.bounded(3000u)); // a random moment inside the loop of saves
         saver.kill();
@@ -60,8 +71,8 @@ void TestProfileCrash::killedSaverLeavesAWholeRecord() {
     }
     const QStringList leftovers =
         QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("data."));
-    qInfo("%d kills, %d saves, %d temporary files left by killed saves", kills, int(last),
-          int(leftovers.size()));
+    qInfo("%d kills, %d saves, %d temporary files left by killed saves, %d starts refused", kills, int(last),
+          int(leftovers.size()), startsRefused);
 }
 
 QTEST_GUILESS_MAIN(TestProfileCrash)

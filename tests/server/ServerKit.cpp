@@ -4,17 +4,63 @@
 #include "online/CheckValues.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTcpSocket>
-#include <QUrl>
-#include <QVariant>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace {
+
+const QRegularExpression& listeningLine() {
+    static const QRegularExpression listening(R"(listening on http://127\.0\.0\.1:(\d+)/)");
+    return listening;
+}
+
+#ifdef Q_OS_WIN
+// Wine's own path conversions; present only under Wine, so they also tell that it runs there.
+using PathCall = char* (*)(const void*);
+PathCall wineCall(const char* name) {
+    return reinterpret_cast<PathCall>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
+}
+bool underWine() {
+    return wineCall("wine_get_unix_file_name") != nullptr;
+}
+QString unixPath(const QString& windowsPath) {
+    const std::wstring path = QDir::toNativeSeparators(windowsPath).toStdWString();
+    char* unix = wineCall("wine_get_unix_file_name")(path.c_str());
+    if (!unix) return {};
+    const QString result = QString::fromUtf8(unix);
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+QString windowsPath(const QString& unixPath) {
+    auto* dos = reinterpret_cast<wchar_t*>(wineCall("wine_get_dos_file_name")(unixPath.toUtf8().constData()));
+    if (!dos) return {};
+    const QString result = QString::fromWCharArray(dos);
+    HeapFree(GetProcessHeap(), 0, dos);
+    return result;
+}
+#endif
+
+} // namespace
 
 bool ServerProcess::start(const QString& db, const QStringList& extraArgs, QString* error,
                           const QStringList& launcher) {
     const QString bin = qEnvironmentVariable("SORVIKA_SERVER_BIN");
     const QStringList args = QStringList{"--listen", "127.0.0.1:0", "--db", db} + extraArgs;
+#ifdef Q_OS_WIN
+    if (underWine() && !bin.endsWith(".exe", Qt::CaseInsensitive)) {
+        Q_ASSERT(launcher.isEmpty());
+        return startOnHost(bin, args, error);
+    }
+#endif
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     if (launcher.isEmpty())
         process_.start(bin, args);
@@ -24,12 +70,11 @@ bool ServerProcess::start(const QString& db, const QStringList& extraArgs, QStri
         *error = "cannot start " + bin + ": " + process_.errorString();
         return false;
     }
-    static const QRegularExpression listening(R"(listening on http://127\.0\.0\.1:(\d+)/)");
     QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
         process_.waitForReadyRead(200);
         output_ += process_.readAllStandardOutput();
-        const auto m = listening.match(QString::fromUtf8(output_));
+        const auto m = listeningLine().match(QString::fromUtf8(output_));
         if (m.hasMatch()) {
             port_ = quint16(m.captured(1).toUInt());
             return true;
@@ -41,17 +86,93 @@ bool ServerProcess::start(const QString& db, const QStringList& extraArgs, QStri
     return false;
 }
 
+// Under Wine the server is the build machine's (Linux) program. Wine starts a Unix program but hands
+// it neither the test's pipes nor a process handle that waits for it or stops it: so it runs through
+// the host's shell, with its output in a file and its process id in another, and is stopped with
+// kill. Windows paths among its arguments (the database file) become the host's paths, and
+// `timeout` ends a server whose test died before it could stop it.
+bool ServerProcess::startOnHost(const QString& bin, QStringList args, QString* error) {
+#ifdef Q_OS_WIN
+    hostFiles_ = std::make_unique<QTemporaryDir>();
+    static const QRegularExpression windowsFile(R"(^(\w+:)?([A-Za-z]:[/\\].*)$)");
+    for (QString& arg : args) {
+        if (const auto m = windowsFile.match(arg); m.hasMatch()) arg = m.captured(1) + unixPath(m.captured(2));
+    }
+    const QString output = unixPath(hostFiles_->filePath("output"));
+    const QString pid = unixPath(hostFiles_->filePath("pid"));
+    const QString script = "echo $$ > '" + pid + "' && exec timeout -k 5 900 \"$0\" \"$@\" > '" + output + "' 2>&1";
+    if (!QProcess::startDetached(windowsPath("/bin/sh"), QStringList{"-c", script, bin} + args)) {
+        *error = "cannot start the host's shell for " + bin;
+        return false;
+    }
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        const bool running = readOutput();
+        if (const auto m = listeningLine().match(QString::fromUtf8(output_)); m.hasMatch()) {
+            port_ = quint16(m.captured(1).toUInt());
+            return true;
+        }
+        if (!running) break;
+        QThread::msleep(50);
+    }
+    *error = "server did not come up on the host: " + QString::fromUtf8(output_);
+    return false;
+#else
+    Q_UNUSED(bin);
+    Q_UNUSED(args);
+    *error = "only a Windows test under Wine runs the host's server";
+    return false;
+#endif
+}
+
+bool ServerProcess::readOutput() {
+    if (!hostFiles_) {
+        output_ += process_.readAllStandardOutput();
+        return process_.state() == QProcess::Running;
+    }
+#ifdef Q_OS_WIN
+    if (QFile f(hostFiles_->filePath("output")); f.open(QIODevice::ReadOnly)) output_ = f.readAll();
+    if (hostPid_.isEmpty()) {
+        if (QFile f(hostFiles_->filePath("pid")); f.open(QIODevice::ReadOnly)) hostPid_ = QString::fromLatin1(f.readAll().trimmed());
+        if (hostPid_.isEmpty()) return true; // the shell has not written it yet
+    }
+    return QFileInfo::exists(windowsPath("/proc/" + hostPid_));
+#else
+    return false;
+#endif
+}
+
+void ServerProcess::signalHost(const char* signal) {
+#ifdef Q_OS_WIN
+    if (!hostPid_.isEmpty())
+        QProcess::startDetached(windowsPath("/bin/kill"), {QStringLiteral("-%1").arg(signal), hostPid_});
+#else
+    Q_UNUSED(signal);
+#endif
+}
+
 QByteArray ServerProcess::waitForOutput(QByteArrayView text, int ms) {
     QDeadlineTimer deadline(ms);
-    output_ += process_.readAllStandardOutput();
-    while (!output_.contains(text) && !deadline.hasExpired() && process_.state() == QProcess::Running) {
-        process_.waitForReadyRead(100);
-        output_ += process_.readAllStandardOutput();
+    bool running = readOutput();
+    while (!output_.contains(text) && !deadline.hasExpired() && running) {
+        if (hostFiles_) QThread::msleep(50);
+        else process_.waitForReadyRead(100);
+        running = readOutput();
     }
     return output_;
 }
 
 void ServerProcess::stop() {
+    if (hostFiles_) {
+        QDeadlineTimer deadline(10000);
+        signalHost("TERM");
+        while (readOutput() && !deadline.hasExpired())
+            QThread::msleep(50);
+        if (readOutput()) signalHost("KILL");
+        hostFiles_.reset();
+        hostPid_.clear();
+        return;
+    }
     if (process_.state() == QProcess::NotRunning) return;
     process_.terminate();
     if (!process_.waitForFinished(10000)) {
@@ -61,6 +182,13 @@ void ServerProcess::stop() {
 }
 
 void ServerProcess::killHard() {
+    if (hostFiles_) {
+        signalHost("KILL");
+        QDeadlineTimer deadline(5000);
+        while (readOutput() && !deadline.hasExpired())
+            QThread::msleep(50);
+        return;
+    }
     process_.kill();
     process_.waitForFinished(5000);
 }
@@ -177,37 +305,4 @@ QByteArray uploadTarget(const QByteArray& gbkName, int uid, int level, int minTi
            "&abc1=" + QByteArray::number(online::checkValue1(level, minTime)) +
            "&abc2=" + QByteArray::number(online::checkValue2(minTime)) +
            "&abc3=" + QByteArray::number((uid * 7919) % 10000);
-}
-
-bool TestDb::open(const QString& dbLocation, QString* error) {
-    location = dbLocation;
-    if (location.startsWith("sqlite:")) {
-        connection = QSqlDatabase::addDatabase("QSQLITE", "test");
-        connection.setDatabaseName(location.mid(7));
-        connection.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
-    } else {
-        const QUrl url(location);
-        connection = QSqlDatabase::addDatabase("QPSQL", "test");
-        connection.setHostName(url.host());
-        connection.setPort(url.port(5432));
-        connection.setUserName(url.userName());
-        connection.setPassword(url.password());
-        connection.setDatabaseName(url.path().mid(1));
-    }
-    if (!connection.open()) {
-        *error = connection.lastError().text();
-        return false;
-    }
-    return true;
-}
-
-int TestDb::playerCount() {
-    QSqlQuery q(connection);
-    if (!q.exec("SELECT COUNT(*) FROM players") || !q.next()) return -1;
-    return q.value(0).toInt();
-}
-
-void TestDb::clear() {
-    QSqlQuery q(connection);
-    q.exec("DELETE FROM players");
 }

@@ -1,12 +1,13 @@
 #pragma once
 
-// A server process started for the test, a tiny blocking HTTP client and a direct look at the store.
+// A server process started for the test and a tiny blocking HTTP client: what every test that talks
+// to the game server needs, Qt Sql not among it (the Windows build has none; TestDb.h looks at the store).
 #include <QByteArray>
 #include <QProcess>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -19,8 +20,9 @@ struct HttpReply {
 class ServerProcess {
 public:
     ~ServerProcess() { stop(); }
-    // Starts the server on a free loopback port; returns false with the reason in `error`. A
-    // `launcher` (a program and its arguments) runs the server, as in `prlimit --nofile=256 SERVER`.
+    // Starts the server (SORVIKA_SERVER_BIN) on a free loopback port; returns false with the reason
+    // in `error`. A `launcher` (a program and its arguments) runs the server, as in
+    // `prlimit --nofile=256 SERVER`. A Windows test under Wine runs the build machine's server.
     bool start(const QString& db, const QStringList& extraArgs, QString* error,
                const QStringList& launcher = {});
     // Everything the server printed so far, waiting up to `ms` for `text` to appear in it.
@@ -28,12 +30,19 @@ public:
     void stop();     // SIGTERM, then waits
     void killHard(); // SIGKILL, no goodbye
     quint16 port() const { return port_; }
-    QProcess& process() { return process_; }
+    QProcess& process() { return process_; } // not under Wine, where the server is the host's
 
 private:
+    bool startOnHost(const QString& bin, QStringList args, QString* error);
+    bool readOutput(); // what the server printed since the last look; false once it has ended
+    void signalHost(const char* signal);
+
     QProcess process_;
     QByteArray output_;
     quint16 port_ = 0;
+    // Under Wine: the server's output and process id, in files of the host's own server.
+    std::unique_ptr<QTemporaryDir> hostFiles_;
+    QString hostPid_;
 };
 
 // The deployment of tests/server/farm.sh: instances of the server on one database behind nginx.
@@ -70,12 +79,3 @@ HttpReply readReply(QTcpSocket& socket, int ms = 10000);
 QByteArray encodeName(const QByteArray& gbkBytes);
 QByteArray gbk(const QString& text);
 QByteArray uploadTarget(const QByteArray& gbkName, int uid, int level, int minTime);
-
-// The database the suite runs against: SORVIKA_TEST_DB (a postgresql:// URL) or a fresh SQLite file.
-struct TestDb {
-    QString location; // for --db
-    QSqlDatabase connection;
-    bool open(const QString& location, QString* error);
-    int playerCount();
-    void clear();
-};

@@ -1,5 +1,6 @@
 // The game server over real HTTP on loopback, against SQLite or (SORVIKA_TEST_DB) PostgreSQL.
 #include "ServerKit.h"
+#include "TestDb.h"
 
 #include "game/Levels.h"
 

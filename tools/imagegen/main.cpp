@@ -246,21 +246,6 @@ QImage greyed(const QImage& source) {
     return img;
 }
 
-// The application icon: the top-left corner of a grid, white and pale gold squares on brown lines.
-QImage icon(int size) {
-    QImage img = canvas(size, size, QColor(110, 64, 24));
-    const int frame = size >= 32 ? 3 : 2;
-    const int cell = size >= 32 ? 8 : 4;
-    for (int r = 0; frame + r * (cell + 1) < size; ++r) {
-        for (int c = 0; frame + c * (cell + 1) < size; ++c) {
-            const QColor fill = (r + c) % 2 == 0 ? QColor(255, 255, 255) : QColor(246, 222, 140);
-            QPainter p(&img);
-            p.fillRect(frame + c * (cell + 1), frame + r * (cell + 1), cell, cell, fill);
-        }
-    }
-    return img.convertToFormat(QImage::Format_ARGB32);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -286,8 +271,6 @@ int main(int argc, char** argv) {
         {"tool53.png", greyed(colourWindow())},
         {"tool54.png", helpButton().convertToFormat(QImage::Format_ARGB32)},
         {"tool55.png", greyed(helpButton())},
-        {"icon32.png", icon(32)},
-        {"icon16.png", icon(16)},
     };
     auto save = [&](const QImage& image, const QString& name) {
         const QString path = out.filePath(name);
@@ -298,7 +281,8 @@ int main(int argc, char** argv) {
     for (const auto& picture : pictures) {
         if (!save(picture.image, QString::fromLatin1(picture.name))) return 1;
     }
-    // The About box's squares in the sizes of the hicolor icon theme, installed under the program's id.
+    // The program's icon: the About box's squares in the sizes of the hicolor icon theme, installed
+    // under the program's id on Linux, packed into the .exe on Windows, and the windows' icon on both.
     if (!out.mkpath(QStringLiteral("desktop"))) {
         std::fprintf(stderr, "cannot create %s/desktop\n", qPrintable(out.path()));
         return 1;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the portable Windows x64 build on Debian 12: installs what is missing with apt, builds Qt's
 # qtbase for Windows from Debian's own qt6-base source once (cached outside the work tree), then
-# cross-compiles the game into build-windows/ and packs build-windows/sorvika-windows-x64.zip.
+# cross-compiles the game into build-windows/ and packs build-windows/sorvika-windows-x64.zip and,
+# from the same files, the installer build-windows/sorvika-windows-x64.msi (tools/windows/msi.sh).
 #
 #   tools/windows/build.sh            everything above
 #   tools/windows/build.sh --qt-only  only the cached Windows Qt
@@ -16,6 +17,8 @@ mode=${1:-all}
 # Debian's Qt 6.4.2 serves as the host Qt: its moc, rcc and uic run during both builds.
 install_missing cmake ninja-build dpkg-dev zip binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix \
     qt6-base-dev qt6-base-dev-tools
+# Qt's own catalogues (the same files on every platform), the .exe's icon (icotool) and the MSI (wixl).
+[[ "$mode" == --qt-only ]] || install_missing qt6-translations-l10n icoutils wixl msitools python3
 
 # Everything that changes the built Qt; a cached Qt built with other options is rebuilt.
 qt_options=(
@@ -109,8 +112,10 @@ package() {
     local stage="$build/package/sorvika" file
     rm -rf "$build/package" "$zip"
     mkdir -p "$stage/platforms" "$stage/styles"
-    # Qt sends every Windows program of a project to the top of the build tree.
+    # Qt sends every Windows program of a project to the top of the build tree, and the build puts
+    # Qt's catalogues beside them (app/CMakeLists.txt).
     cp "$build/sorvika.exe" "$stage/"
+    cp -r "$build/translations" "$stage/"
     cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
     cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
     for file in "$stage"/sorvika.exe "$stage"/*/*.dll; do
@@ -119,6 +124,8 @@ package() {
     find "$stage" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
     (cd "$build/package" && zip -q -r -9 "$zip" sorvika)
     say "$zip: $(du -k "$zip" | cut -f1) KiB, unpacked $(du -sk "$stage" | cut -f1) KiB"
+    "$here/msi.sh" "$msi"
+    say "$msi: $(du -k "$msi" | cut -f1) KiB"
 }
 
 build_qt

@@ -8,6 +8,7 @@ qt_version=6.4.2
 qt_prefix="$cache/qt$qt_version-mingw64"
 build="$root/build-windows"
 zip="$build/sorvika-windows-x64.zip"
+msi="$build/sorvika-windows-x64.msi"
 
 # Where the DLLs of the Windows programs come from: the Windows Qt, then the compiler's runtime.
 windows_dll_dirs() {

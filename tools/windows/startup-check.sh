@@ -6,7 +6,7 @@
 #   - pressing start shows a puzzle, the candidates show when asked for, a free cell opens the picker,
 #   - the 56-byte `data` file appears beside the .exe,
 #   - a nickname entered in Chinese is stored as its GBK bytes,
-#   - closing the window ends the program.
+#   - closing the window in a game asks first, with the desktop's 确定 and 取消, and OK ends the program.
 #
 #   tools/windows/startup-check.sh ZIP [SHOTS_DIR]    (screenshots go to SHOTS_DIR, default build-windows/shots)
 set -euo pipefail
@@ -15,8 +15,12 @@ zip_file=$1
 shots=${2:-$build/shots}
 [[ -n "${DISPLAY:-}" ]] || { say "startup-check needs an X display"; exit 2; }
 
+source "$here/check-lib.sh"
+# A player on a Chinese desktop: Wine takes the Windows locale (and code page 936) from LANG.
+export LANG=zh_CN.UTF-8
+unset LC_ALL LC_MESSAGES LANGUAGE
+
 work=$(mktemp -d)
-game_pid=""
 clip_pid=""
 finish() {
     local pid
@@ -26,46 +30,17 @@ finish() {
     rm -rf "$work"
 }
 trap finish EXIT
-fail() {
-    say "FAILED: $*"
-    exit 1
-}
 
 unzip -q "$zip_file" -d "$work"
 exe="$work/sorvika/sorvika.exe"
 data="$work/sorvika/data"
 mkdir -p "$shots"
-"$here/wine-run.sh" "$exe" >"$work/wine.log" 2>&1 &
+game_log="$work/wine.log"
+"$here/wine-run.sh" "$exe" >"$game_log" 2>&1 &
 game_pid=$!
 
-running() {
-    local state
-    state=$(ps -o stat= -p "$game_pid" 2>/dev/null) && [[ "$state" != Z* ]]
-}
-
-# Waits up to $1 seconds for the command after it to succeed, trying again every tenth of a second.
-# The game may end between a try and the look at whether it runs: when what is awaited is that end
-# (or something the game did just before it), one more try tells that apart from a game that died.
-wait_for() {
-    local deadline=$(($(date +%s) + $1))
-    shift
-    until "$@"; do
-        (($(date +%s) < deadline)) || return 1
-        if ! running; then
-            "$@" && return 0
-            fail "sorvika.exe ended early: $(tail -n 5 "$work/wine.log")"
-        fi
-        sleep 0.1
-    done
-}
-
-window=""
-# The caption is "Sorvika", then the chat group when the build names a real one.
-find_window() { window=$(xdotool search --onlyvisible --name '^Sorvika( |$)' 2>/dev/null | head -n 1) && [[ -n "$window" ]]; }
 wait_for 120 find_window || fail "no window titled Sorvika appeared"
-
-# Wine maps the client area onto the X window, so its size is the window's client size.
-size=$(xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
+size=$(window_size)
 [[ "$size" == 752x575 ]] || fail "the window's client area is $size, not 752x575"
 say "window: $size"
 

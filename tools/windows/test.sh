@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Tests the Windows build under Wine on this Debian machine: every test executable that needs no game
-# server, cross-compiled and run by CTest with Wine as the emulator, then the start-up check of the
-# packed sorvika.exe (startup-check.sh), all on one virtual X display. Builds whatever is missing
-# first, Qt for Windows included (see build.sh).
+# Tests the Windows build under Wine on this Debian machine: every test executable, cross-compiled and
+# run by CTest with Wine as the emulator (those that talk to a game server against one built for this
+# machine, on loopback), then the start-up check of the packed sorvika.exe (startup-check.sh) and the
+# installer check (msi-check.sh), all on one virtual X display. Builds whatever is missing first, Qt
+# for Windows included (see build.sh).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 if [[ "${1:-}" != --on-display ]]; then
     "$here/build.sh"
     install_missing wine wine64 xvfb xauth xdotool xclip x11-utils imagemagick fonts-noto-cjk \
-        fonts-dejavu-core unzip python3
+        fonts-dejavu-core unzip python3 msitools locales
+    # The checks play a player on a Chinese desktop, which Wine takes from LANG: its locale must exist.
+    if ! locale -a | grep -qix 'zh_CN.utf8'; then
+        say "generating the zh_CN.UTF-8 locale"
+        echo 'zh_CN.UTF-8 UTF-8' | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+        "${sudo[@]}" locale-gen >/dev/null
+    fi
+    say "building the game server for this machine, which the web view's tests reach"
+    "$root/tools/deps.sh"
+    "$root/tools/build.sh" sorvika-server
+    cmake "$build" -DSORVIKA_HOST_SERVER="$root/build/server/sorvika-server" >/dev/null
     say "building the tests"
     cmake --build "$build" --parallel "$jobs"
     exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" --on-display
@@ -23,8 +34,8 @@ wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wine wineboot >/dev/null 2>&1 </dev/null
 say "running the tests under Wine"
-# Wine now and then fails to create a process (seen once in about ten runs of the test that starts
-# and kills 250 of them), so a failed test gets one more run; the first failure stays in the log.
-(cd "$build" && ctest --output-on-failure --timeout 900 -j1 --repeat until-pass:2)
+(cd "$build" && ctest --output-on-failure --timeout 900 -j1)
 say "start-up check of sorvika.exe"
 "$here/startup-check.sh" "$zip"
+say "installer check of $(basename "$msi")"
+"$here/msi-check.sh" "$msi" "$zip"

@@ -1,0 +1,14 @@
+#pragma once
+
+// A direct look at the game server's store, for the server's own tests.
+#include <QSqlDatabase>
+#include <QString>
+
+// The database the suite runs against: SORVIKA_TEST_DB (a postgresql:// URL) or a fresh SQLite file.
+struct TestDb {
+    QString location; // for --db
+    QSqlDatabase connection;
+    bool open(const QString& location, QString* error);
+    int playerCount();
+    void clear();
+};
