@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QUrl>
 
 #ifdef Q_OS_WIN
 #include <windows.h>

@@ -2,6 +2,7 @@
 // (tests/server/farm.sh), driven through nginx from 127.0.0.2 and 127.0.0.3 as two players would.
 // Runs under with-postgres.sh, which provides the database.
 #include "ServerKit.h"
+#include "TestDb.h"
 
 #include <QDeadlineTimer>
 #include <QHash>
