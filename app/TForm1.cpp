@@ -3,7 +3,7 @@
 #include "app/BuildSettings.h"
 #include "app/Dialogs.h"
 #include "app/TAboutBox.h"
-#include "app/TWebBrowser.h"
+#include "online/webview/TWebBrowser.h"
 #include "game/Levels.h"
 #include "game/Nickname.h"
 #include "game/ProfileCodec.h"

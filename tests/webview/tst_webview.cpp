@@ -1,11 +1,11 @@
 // The side panel's web view against the real game server and against a loopback server that
 // answers whatever a case needs: charsets, errors, redirects, links and images.
 #include "ServerKit.h"
-#include "app/TWebBrowser.h"
+#include "online/webview/TWebBrowser.h"
 #include "online/CheckValues.h"
 #include "online/HelpPage.h"
 #include "online/UploadUrl.h"
-#include "online/WebPage.h"
+#include "online/webview/WebPage.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,7 +1,6 @@
-#include "app/TWebBrowser.h"
+#include "online/webview/TWebBrowser.h"
 
-#include "app/Fonts.h"
-#include "online/WebPage.h"
+#include "online/webview/WebPage.h"
 
 #include <QDesktopServices>
 #include <QFontMetricsF>
@@ -18,6 +17,18 @@ namespace {
 using online::PageFailure;
 
 const QUrl kBlank(QStringLiteral("about:blank"));
+// Pages name their faces themselves ("FONT-FAMILY:宋体"); where a face is missing, the window's
+// stand-ins take its place instead of fontconfig's Latin default. 宋体 sets Latin letters at half the
+// width of a Chinese character; of the Noto faces the mono one does the same.
+void installSongTiSubstitutes() {
+    static const bool installed = [] {
+        QFont::insertSubstitutions(QStringLiteral("宋体"),
+                                   {QStringLiteral("SimSun"), QStringLiteral("Noto Sans Mono CJK SC")});
+        return true;
+    }();
+    (void)installed;
+}
+
 // A fast answer replaces the page at once; only a slow one is worth a "正在加载…" line in between.
 constexpr int kLoadingHintDelayMs = 300;
 

@@ -1,4 +1,4 @@
-#include "online/WebPage.h"
+#include "online/webview/WebPage.h"
 
 #include "game/Gbk.h"
 

@@ -1,0 +1,77 @@
+// Pictures of the side panel for a person to look at, each the panel's 209 x 369 pixels: the help
+// page and the game server's pages (home, a leaderboard of 50 rows, an upload's answer, a refused
+// upload).
+// Usage: webview_shots [folder]   (default /tmp/webview-shots); SORVIKA_SERVER_BIN names the server.
+#include "ServerKit.h"
+#include "online/webview/TWebBrowser.h"
+#include "online/HelpPage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+namespace {
+
+void save(TWebBrowser& view, const QString& folder, const char* name) {
+    // Let the layout, the scroll bars and any image settle before the picture is taken.
+    QTest::qWait(300);
+    const QString file = QDir(folder).filePath(QString::fromLatin1(name));
+    if (!view.grab().save(file)) qFatal("cannot write %s", qPrintable(file));
+    qInfo("%s", qPrintable(file));
+    // The whole document as well, for pages longer than the panel.
+    QTextDocument* doc = view.document();
+    QImage whole(doc->size().toSize(), QImage::Format_RGB32);
+    whole.fill(Qt::white);
+    QPainter painter(&whole);
+    doc->drawContents(&painter);
+    painter.end();
+    const QString wholeFile = QDir(folder).filePath(QStringLiteral("whole-") + QString::fromLatin1(name));
+    if (!whole.save(wholeFile)) qFatal("cannot write %s", qPrintable(wholeFile));
+}
+
+void navigate(TWebBrowser& view, const QString& url) {
+    QSignalSpy finished(&view, &TWebBrowser::loadFinished);
+    view.Navigate(url);
+    if (finished.isEmpty() && !finished.wait(15000)) qFatal("no page from %s", qPrintable(url));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/webview-shots");
+    QDir().mkpath(folder);
+
+    QTemporaryDir dir;
+    ServerProcess server;
+    QString error;
+    if (!server.start("sqlite:" + dir.filePath("scores.sqlite"), {"--rate-limit", "0"}, &error))
+        qFatal("%s", qPrintable(error));
+    for (int i = 0; i < 60; ++i) {
+        const QByteArray name = gbk(QStringLiteral("玩家%1号").arg(i, 2, 10, QLatin1Char('0')));
+        if (httpGet(server.port(), uploadTarget(name, 1000 + i, 1 + i % 5, 60 + 7 * i)).status != 200)
+            qFatal("upload %d refused", i);
+    }
+    const QString site = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+
+    TWebBrowser view;
+    view.resize(209, 369);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view)) qFatal("view not exposed");
+
+    view.WriteDocument(online::helpPageDocument());
+    save(view, folder, "help.png");
+    navigate(view, site + "/");
+    save(view, folder, "home.png");
+    navigate(view, site + "/phb.php");
+    save(view, folder, "leaderboard.png");
+    navigate(view, site + QString::fromLatin1(uploadTarget(gbk(QStringLiteral("数独玩家")), 77, 3, 245)));
+    save(view, folder, "upload.png");
+    navigate(view, site + "/revdata.php?nam=abcdef&UID=1&level=9&mintime=1&abc1=0&abc2=0&abc3=0");
+    save(view, folder, "refused.png");
+    return 0;
+}
