@@ -1,25 +1,25 @@
 #include "online/webview/TWebBrowser.h"
 
+#include "online/webview/PageWorker.h"
 #include "online/webview/WebPage.h"
 
 #include <QDesktopServices>
-#include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 
 namespace {
 
 using online::PageFailure;
 
 const QUrl kBlank(QStringLiteral("about:blank"));
+// A fast answer replaces the page at once; only a slow one is worth a "正在加载…" line in between.
+constexpr int kLoadingHintDelayMs = 300;
+// The images of one page together, decoded; each on its own is bounded by online::kMaxImagePixels.
+constexpr qint64 kMaxPagePixels = 4 * online::kMaxImagePixels;
+
 // Pages name their faces themselves ("FONT-FAMILY:宋体"); where a face is missing, the window's
-// stand-ins take its place instead of fontconfig's Latin default. 宋体 sets Latin letters at half the
-// width of a Chinese character; of the Noto faces the mono one does the same.
+// stand-ins take its place instead of fontconfig's Latin default.
 void installSongTiSubstitutes() {
     static const bool installed = [] {
         QFont::insertSubstitutions(QStringLiteral("宋体"),
@@ -29,18 +29,14 @@ void installSongTiSubstitutes() {
     (void)installed;
 }
 
-// A fast answer replaces the page at once; only a slow one is worth a "正在加载…" line in between.
-constexpr int kLoadingHintDelayMs = 300;
-
 bool isWeb(const QUrl& url) {
     return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
 
 QNetworkRequest requestFor(const QUrl& url) {
     QNetworkRequest request(url);
-    // Redirects as a browser follows them, but never from https down to http.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(online::kMaxRedirects);
+    // Redirects are the view's to follow (onFinished): within the site they are, elsewhere never.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Sorvika"));
     return request;
@@ -66,23 +62,6 @@ QString reasonText(QNetworkReply::NetworkError error) {
     }
 }
 
-// A browser's "normal" line height is the face's ascent plus descent, rounded once; Qt rounds
-// each up and adds the leading, a pixel or two more a line. Pages that set no height of their own
-// get the browser's, so the help page keeps the spacing it was written for.
-void useBrowserLineHeights(QTextDocument* document) {
-    QTextCursor cursor(document);
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        if (block.blockFormat().lineHeightType() != QTextBlockFormat::SingleHeight) continue;
-        const QTextCharFormat text =
-            block.begin().atEnd() ? block.charFormat() : block.begin().fragment().charFormat();
-        const QFontMetricsF metrics(text.font());
-        QTextBlockFormat format;
-        format.setLineHeight(qRound(metrics.ascent() + metrics.descent()), QTextBlockFormat::FixedHeight);
-        cursor.setPosition(block.position());
-        cursor.mergeBlockFormat(format);
-    }
-}
-
 bool isUnreachable(QNetworkReply::NetworkError error) {
     return error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::HostNotFoundError ||
            error == QNetworkReply::RemoteHostClosedError ||
@@ -103,8 +82,9 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QTextBrowser(parent), FTimeoutMs(onl
     p.setColor(QPalette::Base, Qt::white);
     p.setColor(QPalette::Text, Qt::black);
     setPalette(p);
-    document()->setDocumentMargin(8);
     installSongTiSubstitutes();
+    // From the start the document is one of ours, which resolves nothing by itself.
+    showPage(online::CleanPage(), kBlank);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
@@ -114,18 +94,42 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QTextBrowser(parent), FTimeoutMs(onl
     FLoadingHint.setSingleShot(true);
     FLoadingHint.setInterval(kLoadingHintDelayMs);
     connect(&FLoadingHint, &QTimer::timeout, this, [this] {
-        if (isLoading()) setHtml(online::loadingPage(FLoadingUrl));
+        if (isLoading()) showOwnPage(online::loadingPage(FLoadingUrl), FUrl, true);
     });
     connect(this, &QTextBrowser::anchorClicked, this, &TWebBrowser::onAnchorClicked);
 }
 
 TWebBrowser::~TWebBrowser() {
     cancel();
+    if (FWorkerThread.isRunning()) {
+        FWorkerThread.quit();
+        FWorkerThread.wait();
+    }
+    delete FWorker;
 }
 
 QNetworkAccessManager* TWebBrowser::network() {
     if (!FNetwork) FNetwork = new QNetworkAccessManager(this);
     return FNetwork;
+}
+
+PageWorker* TWebBrowser::worker() {
+    if (FWorker) return FWorker;
+    static const int registered = [] {
+        qRegisterMetaType<online::CleanPage>();
+        qRegisterMetaType<online::PageBounds>();
+        return 0;
+    }();
+    (void)registered;
+    FWorker = new PageWorker(FWanted);
+    FWorker->moveToThread(&FWorkerThread);
+    connect(this, &TWebBrowser::cleanRequested, FWorker, &PageWorker::clean);
+    connect(this, &TWebBrowser::imageDecodeRequested, FWorker, &PageWorker::decodeImage);
+    connect(FWorker, &PageWorker::cleaned, this, &TWebBrowser::onCleaned);
+    connect(FWorker, &PageWorker::imageDecoded, this, &TWebBrowser::onImageDecoded);
+    FWorkerThread.setObjectName(QStringLiteral("side panel pages"));
+    FWorkerThread.start();
+    return FWorker;
 }
 
 void TWebBrowser::Navigate(const QString& text) {
@@ -135,7 +139,7 @@ void TWebBrowser::Navigate(const QString& text) {
     const QUrl url(text, QUrl::TolerantMode);
     cancel();
     if (url == kBlank) {
-        showPage(QString(), false, kBlank);
+        showPage(online::CleanPage(), kBlank);
         emit loadFinished(true);
         return;
     }
@@ -144,12 +148,16 @@ void TWebBrowser::Navigate(const QString& text) {
         fail(int(PageFailure::Unsupported));
         return;
     }
+    FRedirects = 0;
     start(url);
 }
 
 void TWebBrowser::WriteDocument(const QString& html) {
     cancel();
-    showPage(html, false, kBlank);
+    // The program's own text is small: cleaned here, under the same rules as any page.
+    online::CleanPage page = online::cleanPage(html, kBlank, FBounds);
+    if (page.refused) page = online::cleanPage(online::errorPage(PageFailure::TooComplex, kBlank), kBlank);
+    showPage(page, kBlank);
 }
 
 void TWebBrowser::start(const QUrl& url) {
@@ -168,6 +176,8 @@ void TWebBrowser::start(const QUrl& url) {
 }
 
 void TWebBrowser::cancel() {
+    FWanted->store(++FGeneration);
+    FCleaning = 0;
     FDeadline.stop();
     FLoadingHint.stop();
     if (!FReply) return;
@@ -183,6 +193,22 @@ void TWebBrowser::onReadyRead() {
     if (FBody.size() > online::kMaxPageBytes) fail(int(PageFailure::TooLarge));
 }
 
+// The site is the one the player asked for. A redirect within it is followed (a few times at
+// most); one that leaves it ends the navigation here, as a link to another site would, with a page
+// that names where it went.
+void TWebBrowser::redirect(const QUrl& target) {
+    const QUrl from = FLoadingUrl;
+    if (!online::sameSite(target, from) || target.host().isEmpty()) {
+        cancel();
+        FBody.clear();
+        showOwnPage(online::offSitePage(from, target), from, false);
+        return;
+    }
+    if (++FRedirects > online::kMaxRedirects) return fail(int(PageFailure::TooManyRedirects));
+    cancel();
+    start(target);
+}
+
 void TWebBrowser::onTimeout() {
     if (isLoading()) fail(int(PageFailure::TimedOut));
 }
@@ -195,7 +221,8 @@ void TWebBrowser::onFinished() {
     const QUrl finalUrl = reply->url();
     const QByteArray contentType = reply->rawHeader("Content-Type");
     if (FBody.size() > online::kMaxPageBytes) return fail(int(PageFailure::TooLarge));
-    if (error == QNetworkReply::TooManyRedirectsError) return fail(int(PageFailure::TooManyRedirects));
+    const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if (location.isValid() && status >= 300 && status < 400) return redirect(finalUrl.resolved(location.toUrl()));
     if (status == 0) {
         // No HTTP answer at all: the failure is the network's.
         FLoadingUrl = finalUrl.isEmpty() ? FLoadingUrl : finalUrl;
@@ -218,10 +245,25 @@ void TWebBrowser::onFinished() {
         FLoadingUrl = finalUrl;
         return fail(int(PageFailure::NotAPage), QString::fromLatin1(type));
     }
-    const QString text = online::decodePage(FBody, contentType);
-    cancel();
+    // The reply is done with; the page is decoded and cleaned off this thread.
+    const QByteArray body = FBody;
     FBody.clear();
-    showPage(text, !html, finalUrl);
+    FReply = nullptr;
+    reply->disconnect(this);
+    reply->deleteLater();
+    FDeadline.stop();
+    FLoadingUrl = finalUrl;
+    FCleaning = FGeneration;
+    worker();
+    emit cleanRequested(FGeneration, body, contentType, html, finalUrl, FBounds);
+}
+
+void TWebBrowser::onCleaned(quint64 generation, const online::CleanPage& page) {
+    if (generation != FCleaning) return; // a page no one waits for any more
+    FCleaning = 0;
+    if (page.refused) return fail(int(PageFailure::TooComplex));
+    FLoadingHint.stop();
+    showPage(page, FLoadingUrl);
     endLoading(true);
 }
 
@@ -229,8 +271,12 @@ void TWebBrowser::fail(int failure, const QString& detail) {
     const QUrl url = FLoadingUrl;
     cancel();
     FBody.clear();
-    showPage(online::errorPage(PageFailure(failure), url, detail), false, url);
-    endLoading(false);
+    showOwnPage(online::errorPage(PageFailure(failure), url, detail), url, false);
+}
+
+void TWebBrowser::showOwnPage(const QString& html, const QUrl& url, bool loading) {
+    showPage(online::cleanPage(html, url, FBounds), url);
+    if (!loading) endLoading(false);
 }
 
 void TWebBrowser::endLoading(bool ok) {
@@ -238,57 +284,81 @@ void TWebBrowser::endLoading(bool ok) {
     emit loadFinished(ok);
 }
 
-void TWebBrowser::showPage(const QString& text, bool plainText, const QUrl& url) {
+void TWebBrowser::showPage(const online::CleanPage& page, const QUrl& url) {
     for (const auto& reply : std::as_const(FImageReplies)) {
         if (reply) reply->abort();
     }
     FImageReplies.clear();
-    FImages.clear();
+    FImageHandler.clear();
+    FImagePixels = 0;
     FUrl = url;
-    document()->setBaseUrl(url);
-    const online::HiddenScrollBars hidden =
-        plainText ? online::HiddenScrollBars{} : online::hiddenScrollBars(text);
-    setVerticalScrollBarPolicy(hidden.vertical ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(page.hidesVerticalScrollBar ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     // Text wraps at the panel's width; only something wider than the panel needs the bar.
-    setHorizontalScrollBarPolicy(hidden.horizontal ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    if (plainText) {
-        setPlainText(text);
-    } else {
-        setHtml(text);
-        useBrowserLineHeights(document());
+    setHorizontalScrollBarPolicy(page.hidesHorizontalScrollBar ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    // The new document is made whole before the view lays it out, then takes the old one's place.
+    PanelDocument* old = FDocument;
+    FDocument = makePanelDocument(page, font(), 8, &FImageHandler, this);
+    FDocument->setBaseUrl(url);
+    setDocument(FDocument);
+    if (old) {
+        FFormerResourceRequests += old->resourceRequests();
+        delete old;
     }
+    FImagePositions = page.images.isEmpty() ? QHash<int, QList<int>>() : imagePositions(*FDocument);
+    for (int i = 0; i < page.images.size(); ++i)
+        fetchImage(i, page.images[i]);
+}
+
+int TWebBrowser::resourceRequests() const {
+    return FFormerResourceRequests + (FDocument ? FDocument->resourceRequests() : 0);
 }
 
 QVariant TWebBrowser::loadResource(int type, const QUrl& name) {
-    // Nothing comes from the disk or from another site; style sheets of pages are their own.
-    if (type != QTextDocument::ImageResource) return {};
-    const QUrl url = FUrl.resolved(name);
-    if (!isWeb(url) || !online::sameSite(url, FUrl)) return {};
-    if (const auto it = FImages.constFind(url); it != FImages.cend()) return *it;
-    if (!FImageReplies.contains(url)) fetchImage(url);
-    return {};
+    // Never asked while a PanelDocument is shown; not null, so that nothing falls back to files.
+    Q_UNUSED(type)
+    Q_UNUSED(name)
+    return QByteArray("");
 }
 
-void TWebBrowser::fetchImage(const QUrl& url) {
-    QNetworkRequest request = requestFor(url);
+void TWebBrowser::fetchImage(int index, const QUrl& url) {
+    QNetworkRequest request(url);
+    // An image comes from the page's own site, never by way of a redirect.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Sorvika"));
     request.setTransferTimeout(FTimeoutMs);
     QNetworkReply* reply = network()->get(request);
-    FImageReplies.insert(url, reply);
+    FImageReplies << reply;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > online::kMaxPageBytes || total > online::kMaxPageBytes) reply->abort();
+        if (received > online::kMaxImageBytes || total > online::kMaxImageBytes) reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+    const quint64 generation = FGeneration;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, index, generation] {
         reply->deleteLater();
-        if (FImageReplies.value(url) != reply) return; // the page it was for is gone
-        FImageReplies.remove(url);
-        QImage image;
-        if (reply->error() == QNetworkReply::NoError) image.loadFromData(reply->readAll());
-        FImages.insert(url, image); // a broken image is not asked for again
-        if (image.isNull()) return;
-        // The layout asks for its images again and now finds this one.
-        document()->markContentsDirty(0, document()->characterCount());
-        viewport()->update();
+        FImageReplies.removeAll(reply);
+        if (generation != FGeneration) return; // the page it was for is gone
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError || status != 200) {
+            emit imageLoaded(index);
+            return;
+        }
+        worker();
+        emit imageDecodeRequested(generation, index, reply->readAll());
     });
+}
+
+void TWebBrowser::onImageDecoded(quint64 generation, int index, const QImage& image) {
+    if (generation != FGeneration) return;
+    const qint64 pixels = qint64(image.width()) * image.height();
+    if (!image.isNull() && FImagePixels + pixels <= kMaxPagePixels) {
+        FImagePixels += pixels;
+        FImageHandler.insert(index, image);
+        // Only the lines that hold the image are laid out again.
+        for (int position : FImagePositions.value(index))
+            FDocument->markContentsDirty(position, 1);
+        viewport()->update();
+    }
+    emit imageLoaded(index);
 }
 
 void TWebBrowser::onAnchorClicked(const QUrl& link) {

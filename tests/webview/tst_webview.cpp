@@ -342,8 +342,11 @@ private slots:
                                           "<a href=\"file:///etc/passwd\">file</a>");
         QVERIFY(navigate(site_.url("/links")));
         QSignalSpy navigations(wb_.get(), &TWebBrowser::navigateRequested);
-        for (const char* href : {"example.org", "mailto:", "javascript:", "file:"})
-            QVERIFY(clickLink(href));
+        QVERIFY(clickLink("example.org"));
+        // Addresses the panel never opens are no links at all: their text shows, nothing to click.
+        for (const char* href : {"mailto:", "javascript:", "file:"})
+            QVERIFY(!clickLink(href));
+        QCOMPARE(shownLines(*wb_), QStringList{"away mail js file"});
         QCOMPARE(openedExternally_, QList<QUrl>{QUrl("http://example.org/x")});
         QCOMPARE(navigations.size(), 0);
         QCOMPARE(wb_->url().toString(), site_.url("/links"));
