@@ -457,7 +457,11 @@ bool Writer::table(const xmlNode* n) {
         --tableDepth_;
         return true; // nothing to show: left out with whatever else it holds
     }
-    tableCells_ += (rows + tallest - 1) * columns;
+    // A table inside another is laid out several times over for each one around it.
+    int weight = 1;
+    for (int level = 1; level < tableDepth_; ++level)
+        weight *= 4;
+    tableCells_ += (rows + tallest - 1) * columns * weight;
     if (tableCells_ > bounds_.tableCells) return refuse("table cells");
     QString attributes;
     if (const auto v = number(attribute(n, "width"), 1, 4000, true)) put(attributes, "width", *v);

@@ -5,11 +5,28 @@
 #include <QBuffer>
 #include <QImageReader>
 
-void PageWorker::clean(quint64 generation, const QByteArray& body, const QByteArray& contentType, bool html,
-                       const QUrl& url, const online::PageBounds& bounds) {
+void PageWorker::prepare(quint64 generation, const QByteArray& body, const QByteArray& contentType, bool html,
+                         const QUrl& url, const online::PageBounds& bounds, const ViewArea& area) {
     if (generation < FWanted->load()) return;
     const QString text = online::decodePage(body, contentType);
-    emit cleaned(generation, html ? online::cleanPage(text, url, bounds) : online::cleanPlainText(text, bounds));
+    PreparedPage ready;
+    ready.page = html ? online::cleanPage(text, url, bounds) : online::cleanPlainText(text, bounds);
+    if (!ready.page.refused && generation >= FWanted->load()) {
+        PanelDocument* doc = makePanelDocument(ready.page, FFont, FMargin);
+        if (!ready.page.images.isEmpty()) ready.imagePositions = imagePositions(*doc);
+        if (!ready.page.hidesVerticalScrollBar && area.width > 0) {
+            // A layout here, off the view's thread, only to measure; the view lays it out anew.
+            doc->setLayoutEnabled(true);
+            doc->setTextWidth(area.width);
+            ready.needsVerticalScrollBar = doc->size().height() > area.height;
+            doc->setLayoutEnabled(false);
+        }
+        doc->moveToThread(FViewThread);
+        // Should the view be gone before it takes the document, the last owner deletes it.
+        ready.document.reset(doc, [](PanelDocument* d) { d->deleteLater(); });
+        ready.page.html.clear();
+    }
+    emit prepared(generation, ready);
 }
 
 void PageWorker::decodeImage(quint64 generation, int index, const QByteArray& bytes) {

@@ -77,9 +77,10 @@ void useBrowserLineHeights(QTextDocument* document) {
 
 } // namespace
 
-PanelDocument* makePanelDocument(const online::CleanPage& page, const QFont& font, int margin, PanelImages* images,
-                                 QObject* parent) {
-    auto* doc = new PanelDocument(parent);
+PanelDocument* makePanelDocument(const online::CleanPage& page, const QFont& font, int margin) {
+    auto* doc = new PanelDocument;
+    // Laid out once, by the view at its width: not when the layout is made, nor at a guessed width.
+    doc->setLayoutEnabled(false);
     doc->setUndoRedoEnabled(false);
     doc->setDefaultFont(font);
     doc->setDocumentMargin(margin);
@@ -89,7 +90,6 @@ PanelDocument* makePanelDocument(const online::CleanPage& page, const QFont& fon
         doc->setHtml(page.html);
         useBrowserLineHeights(doc);
     }
-    doc->documentLayout()->registerHandler(QTextFormat::ImageObject, images);
     return doc;
 }
 

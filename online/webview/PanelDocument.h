@@ -49,10 +49,9 @@ private:
 };
 
 // A document of the cleaned page, laid out by nothing yet: the page's HTML (or plain text) with
-// browser line heights, and `images` as its image handler. `font` is the view's, `margin` the
-// space around the text.
-PanelDocument* makePanelDocument(const online::CleanPage& page, const QFont& font, int margin, PanelImages* images,
-                                 QObject* parent);
+// browser line heights. `font` is the view's, `margin` the space around the text. Any thread may
+// make one; the view lays it out in its own.
+PanelDocument* makePanelDocument(const online::CleanPage& page, const QFont& font, int margin);
 
 // Where each image stands in the document, by its index, so that its arrival lays out only its lines.
 QHash<int, QList<int>> imagePositions(const QTextDocument& doc);

@@ -3,6 +3,7 @@
 #include "online/webview/PageWorker.h"
 #include "online/webview/WebPage.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -17,6 +18,8 @@ const QUrl kBlank(QStringLiteral("about:blank"));
 constexpr int kLoadingHintDelayMs = 300;
 // The images of one page together, decoded; each on its own is bounded by online::kMaxImagePixels.
 constexpr qint64 kMaxPagePixels = 4 * online::kMaxImagePixels;
+// A browser's body margin around the text.
+constexpr int kDocumentMargin = 8;
 
 // Pages name their faces themselves ("FONT-FAMILY:宋体"); where a face is missing, the window's
 // stand-ins take its place instead of fontconfig's Latin default.
@@ -106,6 +109,7 @@ TWebBrowser::~TWebBrowser() {
         FWorkerThread.wait();
     }
     delete FWorker;
+    setDocument(nullptr); // the view lets go of the page's document before it goes
 }
 
 QNetworkAccessManager* TWebBrowser::network() {
@@ -116,16 +120,17 @@ QNetworkAccessManager* TWebBrowser::network() {
 PageWorker* TWebBrowser::worker() {
     if (FWorker) return FWorker;
     static const int registered = [] {
-        qRegisterMetaType<online::CleanPage>();
+        qRegisterMetaType<PreparedPage>();
+        qRegisterMetaType<ViewArea>();
         qRegisterMetaType<online::PageBounds>();
         return 0;
     }();
     (void)registered;
-    FWorker = new PageWorker(FWanted);
+    FWorker = new PageWorker(FWanted, thread(), font(), kDocumentMargin);
     FWorker->moveToThread(&FWorkerThread);
-    connect(this, &TWebBrowser::cleanRequested, FWorker, &PageWorker::clean);
+    connect(this, &TWebBrowser::prepareRequested, FWorker, &PageWorker::prepare);
     connect(this, &TWebBrowser::imageDecodeRequested, FWorker, &PageWorker::decodeImage);
-    connect(FWorker, &PageWorker::cleaned, this, &TWebBrowser::onCleaned);
+    connect(FWorker, &PageWorker::prepared, this, &TWebBrowser::onPrepared);
     connect(FWorker, &PageWorker::imageDecoded, this, &TWebBrowser::onImageDecoded);
     FWorkerThread.setObjectName(QStringLiteral("side panel pages"));
     FWorkerThread.start();
@@ -245,7 +250,7 @@ void TWebBrowser::onFinished() {
         FLoadingUrl = finalUrl;
         return fail(int(PageFailure::NotAPage), QString::fromLatin1(type));
     }
-    // The reply is done with; the page is decoded and cleaned off this thread.
+    // The reply is done with; the page is decoded, cleaned and made a document off this thread.
     const QByteArray body = FBody;
     FBody.clear();
     FReply = nullptr;
@@ -255,15 +260,17 @@ void TWebBrowser::onFinished() {
     FLoadingUrl = finalUrl;
     FCleaning = FGeneration;
     worker();
-    emit cleanRequested(FGeneration, body, contentType, html, finalUrl, FBounds);
+    // The text area as it is with no scroll bar shown.
+    const QRect area = contentsRect();
+    emit prepareRequested(FGeneration, body, contentType, html, finalUrl, FBounds, {area.width(), area.height()});
 }
 
-void TWebBrowser::onCleaned(quint64 generation, const online::CleanPage& page) {
+void TWebBrowser::onPrepared(quint64 generation, const PreparedPage& prepared) {
     if (generation != FCleaning) return; // a page no one waits for any more
     FCleaning = 0;
-    if (page.refused) return fail(int(PageFailure::TooComplex));
+    if (prepared.page.refused || !prepared.document) return fail(int(PageFailure::TooComplex));
     FLoadingHint.stop();
-    showPage(page, FLoadingUrl);
+    install(prepared, FLoadingUrl);
     endLoading(true);
 }
 
@@ -285,6 +292,14 @@ void TWebBrowser::endLoading(bool ok) {
 }
 
 void TWebBrowser::showPage(const online::CleanPage& page, const QUrl& url) {
+    PreparedPage prepared;
+    prepared.page = page;
+    prepared.document.reset(makePanelDocument(page, font(), kDocumentMargin));
+    if (!page.images.isEmpty()) prepared.imagePositions = imagePositions(*prepared.document);
+    install(prepared, url);
+}
+
+void TWebBrowser::install(const PreparedPage& prepared, const QUrl& url) {
     for (const auto& reply : std::as_const(FImageReplies)) {
         if (reply) reply->abort();
     }
@@ -292,19 +307,19 @@ void TWebBrowser::showPage(const online::CleanPage& page, const QUrl& url) {
     FImageHandler.clear();
     FImagePixels = 0;
     FUrl = url;
-    setVerticalScrollBarPolicy(page.hidesVerticalScrollBar ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    const online::CleanPage& page = prepared.page;
+    setVerticalScrollBarPolicy(page.hidesVerticalScrollBar    ? Qt::ScrollBarAlwaysOff
+                               : prepared.needsVerticalScrollBar ? Qt::ScrollBarAlwaysOn
+                                                                 : Qt::ScrollBarAsNeeded);
     // Text wraps at the panel's width; only something wider than the panel needs the bar.
     setHorizontalScrollBarPolicy(page.hidesHorizontalScrollBar ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    // The new document is made whole before the view lays it out, then takes the old one's place.
-    PanelDocument* old = FDocument;
-    FDocument = makePanelDocument(page, font(), 8, &FImageHandler, this);
-    FDocument->setBaseUrl(url);
-    setDocument(FDocument);
-    if (old) {
-        FFormerResourceRequests += old->resourceRequests();
-        delete old;
-    }
-    FImagePositions = page.images.isEmpty() ? QHash<int, QList<int>>() : imagePositions(*FDocument);
+    PanelDocument* doc = prepared.document.get();
+    doc->documentLayout()->registerHandler(QTextFormat::ImageObject, &FImageHandler);
+    setDocument(doc);
+    doc->setLayoutEnabled(true);
+    if (FDocument) FFormerResourceRequests += FDocument->resourceRequests();
+    FDocument = prepared.document;
+    FImagePositions = prepared.imagePositions;
     for (int i = 0; i < page.images.size(); ++i)
         fetchImage(i, page.images[i]);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "online/webview/PageCleaner.h"
+#include "online/webview/PageWorker.h"
 #include "online/webview/PanelDocument.h"
 
 #include <QHash>
@@ -16,7 +17,6 @@
 #include <memory>
 
 class QNetworkAccessManager;
-class PageWorker;
 
 // The side panel's web view. Every page it is meant to show is the program's own (the help page)
 // or the game server's, but those arrive over plain HTTP, so a page is treated as hostile: it is
@@ -67,8 +67,8 @@ signals:
     void imageLoaded(int index);
 
     // To the worker thread.
-    void cleanRequested(quint64 generation, const QByteArray& body, const QByteArray& contentType, bool html,
-                        const QUrl& url, const online::PageBounds& bounds);
+    void prepareRequested(quint64 generation, const QByteArray& body, const QByteArray& contentType, bool html,
+                          const QUrl& url, const online::PageBounds& bounds, const ViewArea& area);
     void imageDecodeRequested(quint64 generation, int index, const QByteArray& bytes);
 
 protected:
@@ -81,11 +81,12 @@ private:
     void redirect(const QUrl& target);
     void onFinished();
     void onTimeout();
-    void onCleaned(quint64 generation, const online::CleanPage& page);
+    void onPrepared(quint64 generation, const PreparedPage& page);
     void onImageDecoded(quint64 generation, int index, const QImage& image);
     void fail(int failure, const QString& detail = {});
     void showOwnPage(const QString& html, const QUrl& url, bool ok);
     void showPage(const online::CleanPage& page, const QUrl& url);
+    void install(const PreparedPage& page, const QUrl& url);
     void endLoading(bool ok);
     void onAnchorClicked(const QUrl& link);
     void fetchImage(int index, const QUrl& url);
@@ -109,7 +110,7 @@ private:
     std::shared_ptr<std::atomic<quint64>> FWanted = std::make_shared<std::atomic<quint64>>(0);
     QThread FWorkerThread;
     PageWorker* FWorker = nullptr;
-    PanelDocument* FDocument = nullptr;
+    std::shared_ptr<PanelDocument> FDocument;
     PanelImages FImageHandler;
     QHash<int, QList<int>> FImagePositions;
     QList<QPointer<QNetworkReply>> FImageReplies;

@@ -1,6 +1,7 @@
 // The side panel's web view against the real game server and against a loopback server that
 // answers whatever a case needs: charsets, errors, redirects, links and images.
 #include "ServerKit.h"
+#include "WebViewKit.h"
 #include "online/webview/TWebBrowser.h"
 #include "online/CheckValues.h"
 #include "online/HelpPage.h"
@@ -21,63 +22,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray response(const QByteArray& status, const QByteArray& headers, const QByteArray& body) {
-    return "HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + QByteArray::number(body.size()) +
-           "\r\nConnection: close\r\n\r\n" + body;
-}
-
-QByteArray htmlPage(const QByteArray& body, const QByteArray& charset = "utf-8") {
-    return response("200 OK", "Content-Type: text/html; charset=" + charset + "\r\n", body);
-}
-
-// An HTTP server on loopback: answers each path with canned bytes (or never, for "hang"), and
-// records every request line it gets.
-class Loopback : public QObject {
-public:
-    QStringList requestLines;
-    QHash<QByteArray, QByteArray> routes; // path with query -> whole response
-    int closedByClient = 0;               // connections the client gave up before an answer
-
-    Loopback() {
-        connect(&server_, &QTcpServer::newConnection, this, &Loopback::accept);
-        server_.listen(QHostAddress::LocalHost);
-    }
-    QString site() const { return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort()); }
-    QString url(const QString& path) const { return "http://" + site() + path; }
-    QStringList paths() const {
-        QStringList out;
-        for (const QString& l : requestLines)
-            out << l.section(' ', 1, 1);
-        return out;
-    }
-
-private:
-    void accept() {
-        while (QTcpSocket* s = server_.nextPendingConnection()) {
-            connect(s, &QTcpSocket::disconnected, s, [this, s] {
-                if (!s->property("answered").toBool()) ++closedByClient;
-                s->deleteLater();
-            });
-            connect(s, &QTcpSocket::readyRead, this, [this, s] {
-                QByteArray& buf = buffers_[s];
-                buf += s->readAll();
-                if (!buf.contains("\r\n\r\n")) return;
-                const QByteArray line = buf.left(buf.indexOf("\r\n"));
-                buffers_.remove(s);
-                requestLines << QString::fromLatin1(line);
-                const QByteArray answer =
-                    routes.value(line.split(' ').value(1), response("404 Not Found", {}, {}));
-                if (answer == "hang") return;
-                s->setProperty("answered", true);
-                s->write(answer);
-                s->disconnectFromHost();
-            });
-        }
-    }
-    QTcpServer server_;
-    QHash<QTcpSocket*, QByteArray> buffers_;
-};
 
 TProfile profile(const QByteArray& gbkName, int32_t level, int32_t minTime, int32_t uid) {
     TProfile p;
