@@ -2,6 +2,7 @@
 
 #include "online/webview/WebPage.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QImageReader>
 
@@ -16,6 +17,7 @@ void PageWorker::prepare(quint64 generation, const QByteArray& body, const QByte
         if (!ready.page.images.isEmpty()) ready.imagePositions = imagePositions(*doc);
         if (!ready.page.hidesVerticalScrollBar && area.width > 0) {
             // A layout here, off the view's thread, only to measure; the view lays it out anew.
+            doc->documentLayout()->registerHandler(QTextFormat::ImageObject, &FNoImages);
             doc->setLayoutEnabled(true);
             doc->setTextWidth(area.width);
             ready.needsVerticalScrollBar = doc->size().height() > area.height;

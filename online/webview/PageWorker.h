@@ -54,6 +54,7 @@ private:
     QThread* FViewThread;
     QFont FFont;
     int FMargin;
+    PanelImages FNoImages; // sizes images for the measuring layout, as the view does before they come
 };
 
 namespace online {

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -18,8 +19,18 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -279,6 +290,65 @@ private slots:
         QVERIFY(shownLines(*wb_).join('\n').contains("转向次数过多"));
     }
 
+    // A redirect is the server's doing, not the player's: one to another site ends the navigation
+    // in a page of the panel's own that offers the address, and nothing opens until it is clicked.
+    void redirectsToOtherSitesEndInThePanel() {
+        site_.routes["/away"] = response("302 Found", "Location: http://example.org/x?y=1\r\n", {});
+        site_.routes["/file"] = response("302 Found", "Location: file:///etc/passwd\r\n", {});
+        site_.routes["/tls"] = response("301 Moved Permanently", "Location: https://" + site_.site().toLatin1() + "/\r\n", {});
+        QSignalSpy navigations(wb_.get(), &TWebBrowser::navigateRequested);
+        QVERIFY(!navigate(site_.url("/away")));
+        QVERIFY2(shownLines(*wb_).join('\n').contains("转到了 example.org"), qPrintable(shownLines(*wb_).join('\n')));
+        QCOMPARE(wb_->url().toString(), site_.url("/away"));
+        QVERIFY(openedExternally_.isEmpty());
+        QVERIFY(clickLink("example.org"));
+        QCOMPARE(openedExternally_, QList<QUrl>{QUrl("http://example.org/x?y=1")});
+        // Another scheme is another site; an address that is no web page is named, not offered.
+        QVERIFY(!navigate(site_.url("/tls")));
+        QVERIFY(shownLines(*wb_).join('\n').contains("https://" + site_.site() + "/"));
+        QVERIFY(!navigate(site_.url("/file")));
+        QVERIFY(shownLines(*wb_).join('\n').contains("file:///etc/passwd"));
+        QVERIFY(!clickLink("file:"));
+        QCOMPARE(navigations.size(), 3);
+        QCOMPARE(site_.paths(), (QStringList{"/away", "/tls", "/file"}));
+    }
+
+    // Pages made to freeze, crash or exhaust the view: each is shown cleaned or refused with the
+    // panel's own page, and the engine is never asked for a resource.
+    void hostilePages_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("shows");
+        QTest::newRow("tables 20 deep") << htmlPage(hostile::nestedTables(20)) << true << QString();
+        QTest::newRow("tables 20,000 deep") << htmlPage(hostile::nestedTables(20000)) << true << QString();
+        QTest::newRow("tables 3 deep") << htmlPage(hostile::nestedTables(3)) << false << "deep";
+        QTest::newRow("8,000 paragraphs") << htmlPage(hostile::paragraphs(8000)) << true << QString();
+        QTest::newRow("a line of 100 kB") << htmlPage(hostile::oneLine(100000)) << true << QString();
+        QTest::newRow("a paragraph of 20,000 line breaks") << htmlPage(hostile::lineBreaks(200000)) << true << QString();
+        QTest::newRow("a tag of 100,000 attributes") << htmlPage(hostile::attributes(700000)) << true << QString();
+        QTest::newRow("100,000 elements") << htmlPage(hostile::elements(800000)) << true << QString();
+        QTest::newRow("1 MB of 0xFF declared GBK") << htmlPage(QByteArray(1000000, '\xff'), "gbk") << true << QString();
+        QTest::newRow("1 MB of random bytes declared GBK")
+            << htmlPage(hostile::damagedGbk(1000000, 1), "gbk") << true << QString();
+        QTest::newRow("damaged GBK keeps its whole characters")
+            << htmlPage(QByteArray::fromHex("cafd 8120 b6c0"), "gbk") << false << "数\uFFFD 独";
+    }
+    void hostilePages() {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, refused);
+        QFETCH(QString, shows);
+        const int requestsBefore = wb_->resourceRequests();
+        site_.routes["/hostile"] = answer;
+        QCOMPARE(navigate(site_.url("/hostile")), !refused);
+        const QString text = shownLines(*wb_).join('\n');
+        if (refused) {
+            QVERIFY2(text.contains("返回的页面过于复杂，没有显示。"), qPrintable(text.left(200)));
+        } else {
+            QVERIFY2(text.contains(shows), qPrintable(text.left(200)));
+        }
+        QCOMPARE(wb_->resourceRequests(), requestsBefore);
+    }
+
     void otherSitesGoToTheDesktopBrowser() {
         site_.routes["/links"] = htmlPage("<a href=\"http://example.org/x\">away</a> "
                                           "<a href=\"mailto:a@b.c\">mail</a> "
@@ -317,23 +387,101 @@ private slots:
         QVERIFY(wb_->viewport()->cursor().shape() != Qt::BusyCursor);
     }
 
-    void imagesOnlyFromTheSameSite() {
+    void imagesOnlyFromTheSameSiteAndWithinTheirBounds() {
         Loopback other;
-        QImage png(4, 4, QImage::Format_RGB32);
-        png.fill(Qt::red);
-        QByteArray pngBytes;
-        QBuffer buffer(&pngBytes);
-        png.save(&buffer, "PNG");
-        const QByteArray image = response("200 OK", "Content-Type: image/png\r\n", pngBytes);
-        site_.routes["/i.png"] = image;
-        other.routes["/i.png"] = image;
-        // The other site's image comes first: the layout asks for images in page order, so had it
-        // been fetched, its request would have gone out before the same-site one.
+        const auto png = [](int width, int height) {
+            QImage image(width, height, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            image.save(&buffer, "PNG");
+            return response("200 OK", "Content-Type: image/png\r\n", bytes);
+        };
+        site_.routes["/i.png"] = png(4, 4);
+        other.routes["/i.png"] = png(4, 4);
+        site_.routes["/wide.png"] = png(online::kMaxImageSide + 1, 4);
+        site_.routes["/text.png"] = response("200 OK", "Content-Type: image/png\r\n", "<svg></svg>");
         site_.routes["/img"] = htmlPage("<img src=\"" + other.url("/i.png").toLatin1() +
-                                        "\"><img src=\"file:///etc/hostname\"><img src=\"/i.png\">");
+                                        "\"><img src=\"file:///etc/hostname\"><img src=\"/i.png\">"
+                                        "<img src=\"/wide.png\"><img src=\"/text.png\">");
+        QSignalSpy loaded(wb_.get(), &TWebBrowser::imageLoaded);
         QVERIFY(navigate(site_.url("/img")));
-        QTRY_COMPARE(site_.paths(), (QStringList{"/img", "/i.png"}));
+        QTRY_COMPARE(loaded.size(), 3);
+        QStringList paths = site_.paths();
+        paths.sort();
+        QCOMPARE(paths, (QStringList{"/i.png", "/img", "/text.png", "/wide.png"}));
         QVERIFY(other.requestLines.isEmpty());
+        QCOMPARE(wb_->pageImage(0).size(), QSize(4, 4));
+        QVERIFY(wb_->pageImage(1).isNull()); // wider than the panel ever shows, refused from its header
+        QVERIFY(wb_->pageImage(2).isNull()); // not a picture
+    }
+
+    // The page names the disk, devices and the program's own resources in every way it can; none
+    // of it is read. A FIFO shows it: whatever opened it to read would wait for a writer, and a
+    // watcher on another thread sees the reader come (and lets it go). inotify sees any other file
+    // of the folder (the working folder, for relative names) being opened.
+    void pagesNamingLocalThingsReadNothing() {
+#ifdef Q_OS_LINUX
+        QTemporaryDir local;
+        const QString fifo = local.filePath("fifo");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString png = local.filePath("a.png");
+        QImage(8, 8, QImage::Format_RGB32).save(png);
+        for (const char* name : {"data", "passwd", "style.css"})
+            QVERIFY(QFile(local.filePath(name)).open(QIODevice::WriteOnly));
+        const QString formerFolder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(local.path()));
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(local.path()).constData(), IN_OPEN | IN_ACCESS) >= 0);
+        std::atomic<bool> watching{true};
+        std::atomic<int> fifoReaders{0};
+        std::thread watcher([&] {
+            while (watching) {
+                const int w = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                if (w >= 0) {
+                    ++fifoReaders;
+                    ::close(w);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+
+        const QByteArray page = hostile::localResources(fifo, png) +
+                                "<img src=\"a.png\"><img src=\"fifo\"><link rel=stylesheet href=\"style.css\">";
+        const int requestsBefore = wb_->resourceRequests();
+        site_.routes["/local"] = htmlPage(page);
+        // What may go out: the page, then its images as requests to its own site.
+        QStringList expected{"/local"};
+        for (const QUrl& image : online::cleanPage(QString::fromUtf8(page), QUrl(site_.url("/local"))).images)
+            expected << image.toString(QUrl::FullyEncoded | QUrl::RemoveScheme | QUrl::RemoveAuthority);
+        QVERIFY(expected.contains("/etc/passwd") && expected.contains(png));
+        QSignalSpy loaded(wb_.get(), &TWebBrowser::imageLoaded);
+        QVERIFY(navigate(site_.url("/local")));
+        QVERIFY(shownLines(*wb_).contains("shown"));
+        QTRY_COMPARE(loaded.size(), expected.size() - 1);
+        QStringList paths = site_.paths();
+        paths.sort();
+        expected.sort();
+        QCOMPARE(paths, expected);
+        // The program's own text goes by the same rules (on about:blank, where no image is fetched).
+        wb_->WriteDocument(QString::fromUtf8(page));
+        QVERIFY(shownLines(*wb_).contains("shown"));
+        QTest::qWait(100);
+        QCOMPARE(site_.paths().size(), expected.size());
+
+        watching = false;
+        watcher.join();
+        char events[4096];
+        const ssize_t seen = ::read(watch, events, sizeof events);
+        ::close(watch);
+        QVERIFY(QDir::setCurrent(formerFolder));
+        QCOMPARE(fifoReaders.load(), 0);
+        QCOMPARE(seen, ssize_t(-1)); // no event: nothing in the folder was opened
+        QCOMPARE(wb_->resourceRequests(), requestsBefore);
+#else
+        QSKIP("inotify and FIFOs are Linux's");
+#endif
     }
 };
 
