@@ -1,8 +1,9 @@
 // Pictures of the side panel for a person to look at, each the panel's 209 x 369 pixels: the help
 // page and the game server's pages (home, a leaderboard of 50 rows, an upload's answer, a refused
-// upload).
+// upload), a hostile page as the panel cleans it, one it refuses, and a redirect to another site.
 // Usage: webview_shots [folder]   (default /tmp/webview-shots); SORVIKA_SERVER_BIN names the server.
 #include "ServerKit.h"
+#include "WebViewKit.h"
 #include "online/webview/TWebBrowser.h"
 #include "online/HelpPage.h"
 
@@ -73,5 +74,25 @@ int main(int argc, char** argv) {
     save(view, folder, "upload.png");
     navigate(view, site + "/revdata.php?nam=abcdef&UID=1&level=9&mintime=1&abc1=0&abc2=0&abc3=0");
     save(view, folder, "refused.png");
+
+    Loopback hostileSite;
+    hostileSite.routes["/hostile"] = htmlPage(
+        "<html><head><title>x</title><style>@import url(file:///etc/passwd); p{color:#080;background:url(/x)}"
+        "</style><script>alert(1)</script></head><body onload=\"alert(2)\"><h1>标题（原为 h1）</h1>"
+        "<p>脚本、框架、表单都不显示：<iframe src=\"file:///etc/passwd\"></iframe><input value=\"x\">"
+        "<font color=\"#c00\">红色的字</font>，<b>粗体</b>，<i>斜体</i>。</p>"
+        "<p><img src=\"file:///dev/zero\" width=\"30\" height=\"30\"><img src=\"/etc/passwd\" width=\"30\" "
+        "height=\"30\">本地文件和设备不读。</p><table border=\"1\"><tr><td>表格<table border=\"1\"><tr><td>"
+        "里面的表格</td></tr></table></td><td bgcolor=\"url(x)\">第二格</td></tr></table>"
+        "<p><a href=\"javascript:alert(3)\">脚本链接</a>没有链接；<a href=\"/next\">同站链接</a>"
+        "，<a href=\"http://example.org/\">别的网站</a>。</p><marquee>未知元素只留文字</marquee>");
+    hostileSite.routes["/deep"] = htmlPage(hostile::nestedTables(20));
+    hostileSite.routes["/away"] = response("302 Found", "Location: http://example.org/some/page\r\n", {});
+    navigate(view, hostileSite.url("/hostile"));
+    save(view, folder, "hostile.png");
+    navigate(view, hostileSite.url("/deep"));
+    save(view, folder, "too-complex.png");
+    navigate(view, hostileSite.url("/away"));
+    save(view, folder, "offsite.png");
     return 0;
 }
