@@ -9,6 +9,7 @@
 #include <QTcpServer>
 
 class QTcpSocket;
+class ServerProcess;
 
 QByteArray response(const QByteArray& status, const QByteArray& headers, const QByteArray& body);
 QByteArray htmlPage(const QByteArray& body, const QByteArray& charset = "utf-8");
@@ -31,6 +32,10 @@ private:
     QTcpServer server_;
     QHash<QTcpSocket*, QByteArray> buffers_;
 };
+
+// Starts the game server (the build's unless SORVIKA_SERVER_BIN names another) on a fresh store in
+// `folder` and uploads `players` scores, named after `name` ("玩家%1号": %1 the player's number).
+void startServerWithPlayers(ServerProcess& server, const QString& folder, int players, const QString& name);
 
 // Hostile pages (their HTML or bytes), each of about `bytes` where the kind allows.
 namespace hostile {

@@ -144,20 +144,10 @@ QByteArray png(int side) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-    if (qEnvironmentVariableIsEmpty("SORVIKA_SERVER_BIN"))
-        qputenv("SORVIKA_SERVER_BIN", QByteArray(SORVIKA_SERVER_BIN));
-
     // The real leaderboard: the game server's first page of 50 rows.
     QTemporaryDir dir;
     ServerProcess server;
-    QString error;
-    if (!server.start("sqlite:" + dir.filePath("scores.sqlite"), {"--rate-limit", "0"}, &error))
-        qFatal("%s", qPrintable(error));
-    for (int i = 0; i < 60; ++i) {
-        const QByteArray name = gbk(QStringLiteral("玩家%1号数独").arg(i, 2, 10, QLatin1Char('0')));
-        if (httpGet(server.port(), uploadTarget(name, 1000 + i, 1 + i % 5, 60 + 7 * i)).status != 200)
-            qFatal("upload %d refused", i);
-    }
+    startServerWithPlayers(server, dir.path(), 60, QStringLiteral("玩家%1号数独"));
     const HttpReply board = httpGet(server.port(), "/phb.php");
     if (board.status != 200) qFatal("no leaderboard");
 

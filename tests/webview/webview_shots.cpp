@@ -1,7 +1,8 @@
 // Pictures of the side panel for a person to look at, each the panel's 209 x 369 pixels: the help
 // page and the game server's pages (home, a leaderboard of 50 rows, an upload's answer, a refused
 // upload), a hostile page as the panel cleans it, one it refuses, and a redirect to another site.
-// Usage: webview_shots [folder]   (default /tmp/webview-shots); SORVIKA_SERVER_BIN names the server.
+// Usage: webview_shots [folder]   (default /tmp/webview-shots); SORVIKA_SERVER_BIN names the server
+// (the build's by default).
 #include "ServerKit.h"
 #include "WebViewKit.h"
 #include "online/webview/TWebBrowser.h"
@@ -49,14 +50,7 @@ int main(int argc, char** argv) {
 
     QTemporaryDir dir;
     ServerProcess server;
-    QString error;
-    if (!server.start("sqlite:" + dir.filePath("scores.sqlite"), {"--rate-limit", "0"}, &error))
-        qFatal("%s", qPrintable(error));
-    for (int i = 0; i < 60; ++i) {
-        const QByteArray name = gbk(QStringLiteral("玩家%1号").arg(i, 2, 10, QLatin1Char('0')));
-        if (httpGet(server.port(), uploadTarget(name, 1000 + i, 1 + i % 5, 60 + 7 * i)).status != 200)
-            qFatal("upload %d refused", i);
-    }
+    startServerWithPlayers(server, dir.path(), 60, QStringLiteral("玩家%1号"));
     const QString site = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
 
     TWebBrowser view;
