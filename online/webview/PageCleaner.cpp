@@ -240,7 +240,7 @@ public:
     const QString& styleText() const { return style_; }
 
 private:
-    enum class Context { Flow, Head, Table, Row };
+    enum class Context { Flow, Head, Table, RowGroup, Row };
     struct Frame {
         const xmlNode* next; // the next child to visit
         Context context;
@@ -480,10 +480,11 @@ bool Writer::visit(const xmlNode* n, Context context) {
     if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) return text(n, context);
     if (n->type != XML_ELEMENT_NODE) return true; // comments, processing instructions
     const Rule rule = ruleFor(reinterpret_cast<const char*>(n->name));
-    // In the head only the title and the style sheets count, between rows only rows (and their
-    // groups), between cells only cells.
+    // In the head only the title and the style sheets count; in a table only rows and groups of
+    // rows, in those only rows (what table() counted), in rows only cells.
     if (context == Context::Head && rule.kind != Kind::Title && rule.kind != Kind::Style) return true;
     if (context == Context::Table && rule.kind != Kind::Row && rule.kind != Kind::RowGroup) return true;
+    if (context == Context::RowGroup && rule.kind != Kind::Row) return true;
     if (context == Context::Row && rule.kind != Kind::Cell) return true;
     switch (rule.kind) {
     case Kind::Drop:
@@ -521,9 +522,9 @@ bool Writer::visit(const xmlNode* n, Context context) {
         return table(n);
     case Kind::RowGroup:
         if (context != Context::Table) return open(n, context, nullptr, {}, false);
-        return open(n, Context::Table, nullptr, {}, false);
+        return open(n, Context::RowGroup, nullptr, {}, false);
     case Kind::Row: {
-        if (context != Context::Table) return open(n, context, nullptr, {}, false);
+        if (context != Context::Table && context != Context::RowGroup) return open(n, context, nullptr, {}, false);
         bool hasCell = false;
         for (const xmlNode* c = n->children; c && !hasCell; c = c->next)
             hasCell = isElement(c, "td") || isElement(c, "th");

@@ -99,8 +99,9 @@ private slots:
             << QString("<p>a \t\n b\u2029c\u2028d\u0007e\u0085f\u00a0g &lt;h&gt; &amp;</p>")
             << QString("<p>a b c def\u00a0g &lt;h&gt; &amp;</p>");
         QTest::newRow("table rows and cells only where they belong")
-            << "<table>stray<p>p</p><tr>x<td>a</td><b>y</b></tr><tr></tr></table><td>lone</td><table></table>"
-            << "<table><tr><td>a</td></tr></table><div>lone</div>";
+            << "<table>stray<p>p</p><tr>x<td>a</td><b>y</b></tr><tr></tr><tbody><tr><td>b</td></tr><tbody><tr><td>c"
+               "</td></tr></tbody></tbody></table><td>lone</td><table></table>"
+            << "<table><tr><td>a</td></tr><tr><td>b</td></tr><tr><td>c</td></tr></table><div>lone</div>";
     }
     void keepsAShortListCheckingEveryValue() {
         QFETCH(QString, page);
