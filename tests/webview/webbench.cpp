@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
         {"tables nested 65,000 deep (1 MB)", htmlPage(hostile::nestedTables(int(kMB / 15)))},
         {"8,000 paragraphs (80 kB)", htmlPage(hostile::paragraphs(8000, 2))},
         {"99,000 paragraphs (1 MB)", htmlPage(hostile::paragraphs(int(kMB / 10), 2))},
-        {"3,990 paragraphs of 25 characters", htmlPage(hostile::paragraphs(3990, 25))},
+        {"3,990 paragraphs of 20 characters", htmlPage(hostile::paragraphs(3990, 20))},
         {"1 MB of 0xFF, charset=gbk", htmlPage(QByteArray(kMB, '\xff'), "gbk")},
         {"1 MB of random bytes, charset=gbk", htmlPage(hostile::damagedGbk(kMB, 7), "gbk")},
         {"1 MB of damaged GBK, no charset", response("200 OK", {}, QByteArray::fromHex("cafd8120").repeated(kMB / 4))},
