@@ -4,6 +4,8 @@
 #include "online/webview/TagScan.h"
 #include "online/webview/WebPage.h"
 
+#include <QHash>
+
 #include <libxml/HTMLparser.h>
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
@@ -34,7 +36,7 @@ enum class Kind {
     RowGroup, // thead, tbody, tfoot: their rows count as the table's
     Row,
     Cell,
-    Head,  // only its title and style sheets are read
+    Head, // only its title and style sheets are read
     Title,
     Style,
 };
@@ -45,63 +47,50 @@ struct Rule {
 };
 
 Rule ruleFor(const char* name) {
-    struct Entry {
-        const char* name;
-        Rule rule;
-    };
-    // Block elements the panel has no look for become plain blocks, so that their text keeps its
-    // lines; inline ones are flattened.
-    static const Entry entries[] = {
-        {"p", {Kind::Keep, "p"}},          {"div", {Kind::Keep, "div"}},
-        {"span", {Kind::Keep, "span"}},    {"b", {Kind::Keep, "b"}},
-        {"strong", {Kind::Keep, "b"}},     {"i", {Kind::Keep, "i"}},
-        {"em", {Kind::Keep, "i"}},         {"code", {Kind::Keep, "code"}},
-        {"tt", {Kind::Keep, "code"}},      {"br", {Kind::Break, nullptr}},
-        {"a", {Kind::Anchor, nullptr}},    {"font", {Kind::Font, nullptr}},
-        {"img", {Kind::Image, nullptr}},   {"table", {Kind::Table, nullptr}},
-        {"thead", {Kind::RowGroup, nullptr}}, {"tbody", {Kind::RowGroup, nullptr}},
-        {"tfoot", {Kind::RowGroup, nullptr}}, {"tr", {Kind::Row, nullptr}},
-        {"td", {Kind::Cell, "td"}},        {"th", {Kind::Cell, "th"}},
-        {"title", {Kind::Title, nullptr}}, {"style", {Kind::Style, nullptr}},
-        {"h1", {Kind::Keep, "div"}},       {"h2", {Kind::Keep, "div"}},
-        {"h3", {Kind::Keep, "div"}},       {"h4", {Kind::Keep, "div"}},
-        {"h5", {Kind::Keep, "div"}},       {"h6", {Kind::Keep, "div"}},
-        {"ul", {Kind::Keep, "div"}},       {"ol", {Kind::Keep, "div"}},
-        {"li", {Kind::Keep, "div"}},       {"dl", {Kind::Keep, "div"}},
-        {"dt", {Kind::Keep, "div"}},       {"dd", {Kind::Keep, "div"}},
-        {"blockquote", {Kind::Keep, "div"}}, {"pre", {Kind::Keep, "div"}},
-        {"center", {Kind::Keep, "div"}},   {"section", {Kind::Keep, "div"}},
-        {"article", {Kind::Keep, "div"}},  {"header", {Kind::Keep, "div"}},
-        {"footer", {Kind::Keep, "div"}},   {"nav", {Kind::Keep, "div"}},
-        {"main", {Kind::Keep, "div"}},     {"aside", {Kind::Keep, "div"}},
-        {"address", {Kind::Keep, "div"}},  {"form", {Kind::Keep, "div"}},
-        {"fieldset", {Kind::Keep, "div"}}, {"figure", {Kind::Keep, "div"}},
-        {"figcaption", {Kind::Keep, "div"}},
-        // Nothing of these is shown: code, other documents, forms' controls, media, the head's
-        // links and the page's idea of its own address.
-        {"script", {Kind::Drop, nullptr}}, {"noscript", {Kind::Drop, nullptr}},
-        {"template", {Kind::Drop, nullptr}}, {"iframe", {Kind::Drop, nullptr}},
-        {"frame", {Kind::Drop, nullptr}},  {"frameset", {Kind::Drop, nullptr}},
-        {"noframes", {Kind::Drop, nullptr}}, {"object", {Kind::Drop, nullptr}},
-        {"embed", {Kind::Drop, nullptr}},  {"applet", {Kind::Drop, nullptr}},
-        {"param", {Kind::Drop, nullptr}},  {"svg", {Kind::Drop, nullptr}},
-        {"math", {Kind::Drop, nullptr}},   {"canvas", {Kind::Drop, nullptr}},
-        {"audio", {Kind::Drop, nullptr}},  {"video", {Kind::Drop, nullptr}},
-        {"source", {Kind::Drop, nullptr}}, {"track", {Kind::Drop, nullptr}},
-        {"map", {Kind::Drop, nullptr}},    {"area", {Kind::Drop, nullptr}},
-        {"textarea", {Kind::Drop, nullptr}}, {"select", {Kind::Drop, nullptr}},
-        {"option", {Kind::Drop, nullptr}}, {"optgroup", {Kind::Drop, nullptr}},
-        {"input", {Kind::Drop, nullptr}},  {"meta", {Kind::Drop, nullptr}},
-        {"link", {Kind::Drop, nullptr}},   {"base", {Kind::Drop, nullptr}},
-        {"caption", {Kind::Drop, nullptr}}, {"colgroup", {Kind::Drop, nullptr}},
-        {"col", {Kind::Drop, nullptr}},    {"hr", {Kind::Drop, nullptr}},
-        {"head", {Kind::Head, nullptr}},   {"html", {Kind::Flatten, nullptr}},
-        {"body", {Kind::Flatten, nullptr}},
-    };
-    for (const Entry& e : entries) {
-        if (std::strcmp(e.name, name) == 0) return e.rule;
-    }
-    return {Kind::Flatten, nullptr};
+    static const QHash<QByteArray, Rule> rules = [] {
+        QHash<QByteArray, Rule> r{
+            {"p", {Kind::Keep, "p"}},
+            {"div", {Kind::Keep, "div"}},
+            {"span", {Kind::Keep, "span"}},
+            {"b", {Kind::Keep, "b"}},
+            {"strong", {Kind::Keep, "b"}},
+            {"i", {Kind::Keep, "i"}},
+            {"em", {Kind::Keep, "i"}},
+            {"code", {Kind::Keep, "code"}},
+            {"tt", {Kind::Keep, "code"}},
+            {"br", {Kind::Break, nullptr}},
+            {"a", {Kind::Anchor, nullptr}},
+            {"font", {Kind::Font, nullptr}},
+            {"img", {Kind::Image, nullptr}},
+            {"table", {Kind::Table, nullptr}},
+            {"tr", {Kind::Row, nullptr}},
+            {"thead", {Kind::RowGroup, nullptr}},
+            {"tbody", {Kind::RowGroup, nullptr}},
+            {"tfoot", {Kind::RowGroup, nullptr}},
+            {"td", {Kind::Cell, "td"}},
+            {"th", {Kind::Cell, "th"}},
+            {"head", {Kind::Head, nullptr}},
+            {"title", {Kind::Title, nullptr}},
+            {"style", {Kind::Style, nullptr}},
+        };
+        // Block elements the panel has no look for become plain blocks, so that their text keeps
+        // its lines; other elements it does not know are flattened.
+        for (const char* block : {"h1",     "h2",      "h3",      "h4",       "h5",     "h6",         "ul",
+                                  "ol",     "li",      "dl",      "dt",       "dd",     "blockquote", "pre",
+                                  "center", "section", "article", "header",   "footer", "nav",        "main",
+                                  "aside",  "address", "form",    "fieldset", "figure", "figcaption"})
+            r.insert(block, {Kind::Keep, "div"});
+        // Nothing of these is shown: code, other documents, forms' controls, media, the head's links
+        // and the page's idea of its own address.
+        for (const char* dropped :
+             {"script", "noscript", "template", "iframe", "frame",    "frameset", "noframes", "object",
+              "embed",  "applet",   "param",    "svg",    "math",     "canvas",   "audio",    "video",
+              "source", "track",    "map",      "area",   "textarea", "select",   "option",   "optgroup",
+              "input",  "meta",     "link",     "base",   "caption",  "colgroup", "col",      "hr"})
+            r.insert(dropped, {Kind::Drop, nullptr});
+        return r;
+    }();
+    return rules.value(QByteArray::fromRawData(name, qsizetype(std::strlen(name))), {Kind::Flatten, nullptr});
 }
 
 // libxml2's start of an element, counted: the parse stops at the first element beyond the bounds,
@@ -397,8 +386,7 @@ bool Writer::image(const xmlNode* n) {
     QString attributes;
     put(attributes, "src", imageName(int(index)));
     for (const char* side : {"width", "height"}) {
-        if (const auto v = number(attribute(n, side), 1, 2048, false))
-            put(attributes, side, *v);
+        if (const auto v = number(attribute(n, side), 1, 2048, false)) put(attributes, side, *v);
     }
     body_ += u"<img"_s + attributes + commonAttributes(n) + QChar(u'>');
     return addShown(1);
@@ -439,15 +427,16 @@ bool Writer::table(const xmlNode* n) {
         for (const xmlNode* c = row->children; c; c = c->next) {
             if (!isElement(c, "td") && !isElement(c, "th")) continue;
             width += number(attribute(c, "colspan"), 1, 16, false).value_or(QStringLiteral("1")).toInt();
-            tallest = std::max(tallest,
-                               number(attribute(c, "rowspan"), 1, 16, false).value_or(QStringLiteral("1")).toInt());
+            tallest = std::max(
+                tallest, number(attribute(c, "rowspan"), 1, 16, false).value_or(QStringLiteral("1")).toInt());
         }
         if (width > 0) ++rows;
         columns = std::max(columns, width);
     };
     for (const xmlNode* c = n->children; c; c = c->next) {
         if (isElement(c, "tr")) countRow(c);
-        if (c->type == XML_ELEMENT_NODE && ruleFor(reinterpret_cast<const char*>(c->name)).kind == Kind::RowGroup) {
+        if (c->type == XML_ELEMENT_NODE &&
+            ruleFor(reinterpret_cast<const char*>(c->name)).kind == Kind::RowGroup) {
             for (const xmlNode* r = c->children; r; r = r->next) {
                 if (isElement(r, "tr")) countRow(r);
             }
@@ -466,8 +455,7 @@ bool Writer::table(const xmlNode* n) {
     QString attributes;
     if (const auto v = number(attribute(n, "width"), 1, 4000, true)) put(attributes, "width", *v);
     for (const char* name : {"cellspacing", "cellpadding"}) {
-        if (const auto v = number(attribute(n, name), 0, 32, false))
-            put(attributes, name, *v);
+        if (const auto v = number(attribute(n, name), 0, 32, false)) put(attributes, name, *v);
     }
     if (const auto v = number(attribute(n, "border"), 0, 8, false)) put(attributes, "border", *v);
     if (const auto c = style::colour(attribute(n, "bgcolor"))) put(attributes, "bgcolor", *c);
@@ -524,7 +512,8 @@ bool Writer::visit(const xmlNode* n, Context context) {
         if (context != Context::Table) return open(n, context, nullptr, {}, false);
         return open(n, Context::RowGroup, nullptr, {}, false);
     case Kind::Row: {
-        if (context != Context::Table && context != Context::RowGroup) return open(n, context, nullptr, {}, false);
+        if (context != Context::Table && context != Context::RowGroup)
+            return open(n, context, nullptr, {}, false);
         bool hasCell = false;
         for (const xmlNode* c = n->children; c && !hasCell; c = c->next)
             hasCell = isElement(c, "td") || isElement(c, "th");
@@ -547,8 +536,7 @@ bool Writer::visit(const xmlNode* n, Context context) {
         if (const auto v = number(attribute(n, "width"), 1, 4000, true)) put(attributes, "width", *v);
         if (const auto c = style::colour(attribute(n, "bgcolor"))) put(attributes, "bgcolor", *c);
         for (const char* span : {"colspan", "rowspan"}) {
-            if (const auto v = number(attribute(n, span), 1, 16, false))
-                put(attributes, span, *v);
+            if (const auto v = number(attribute(n, span), 1, 16, false)) put(attributes, span, *v);
         }
         if (hasAttribute(n, "nowrap")) attributes += u" nowrap";
         return open(n, Context::Flow, rule.writtenAs, attributes, true);

@@ -15,14 +15,14 @@ namespace online {
 // a few tens of milliseconds (see the panel's benchmark); the game server's pages use a small
 // part of each.
 struct PageBounds {
-    int elements = 4000;        // elements as parsed, kept, flattened and dropped alike
-    int depth = 48;             // elements inside one another
-    int tableDepth = 3;         // tables inside one another (the rich-text engine lays out a table
-                                // once per level above it, and more than once on each)
-    int tableCells = 1000;      // cells of every table, spans counted, each inside n tables counted 4^n times
-    qsizetype text = 100000;    // characters shown
-    qsizetype block = 6000;     // characters of one paragraph or cell, line breaks counted
-    int attributesPerTag = 32;  // the parser's cost grows with the square of this
+    int elements = 4000;       // elements as parsed, kept, flattened and dropped alike
+    int depth = 48;            // elements inside one another
+    int tableDepth = 3;        // tables inside one another (the rich-text engine lays out a table
+                               // once per level above it, and more than once on each)
+    int tableCells = 1000;     // cells of every table, spans counted, each inside n tables counted 4^n times
+    qsizetype text = 100000;   // characters shown
+    qsizetype block = 6000;    // characters of one paragraph or cell, line breaks counted
+    int attributesPerTag = 32; // the parser's cost grows with the square of this
     qsizetype styleText = 16384;
     int styleRules = 64;
     int images = 64;
@@ -34,7 +34,7 @@ struct CleanPage {
     QString html;               // the rebuilt page for the rich-text engine, or its plain text
     bool plainText = false;
     QString title;
-    QList<QUrl> images;         // the page's same-site images; image i goes by imageName(i)
+    QList<QUrl> images; // the page's same-site images; image i goes by imageName(i)
     bool hidesHorizontalScrollBar = false;
     bool hidesVerticalScrollBar = false;
 };

@@ -46,7 +46,8 @@ QImage decodeImage(const QByteArray& bytes) {
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
-    if (format != "png" && format != "jpeg" && format != "jpg" && format != "gif" && format != "bmp") return {};
+    if (format != "png" && format != "jpeg" && format != "jpg" && format != "gif" && format != "bmp")
+        return {};
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > kMaxImageSide || size.height() > kMaxImageSide ||
         qint64(size.width()) * size.height() > kMaxImagePixels)

@@ -16,7 +16,7 @@
 // A page made ready for the view: cleaned, and its document built (not laid out), handed over to
 // the view's thread.
 struct PreparedPage {
-    online::CleanPage page; // its html is left out: the document holds it
+    online::CleanPage page;                  // its html is left out: the document holds it
     std::shared_ptr<PanelDocument> document; // null when the page was refused
     QHash<int, QList<int>> imagePositions;
     // Taller than the view: the vertical scroll bar is there before the view lays the page out,
@@ -38,7 +38,8 @@ class PageWorker : public QObject {
 public:
     // `wanted`: the newest page generation the view waits for, shared with it; `viewThread`: where
     // the documents go.
-    PageWorker(std::shared_ptr<std::atomic<quint64>> wanted, QThread* viewThread, const QFont& font, int margin)
+    PageWorker(std::shared_ptr<std::atomic<quint64>> wanted, QThread* viewThread, const QFont& font,
+               int margin)
         : FWanted(std::move(wanted)), FViewThread(viewThread), FFont(font), FMargin(margin) {}
 
     void prepare(quint64 generation, const QByteArray& body, const QByteArray& contentType, bool html,

@@ -10,8 +10,8 @@ using namespace Qt::StringLiterals;
 
 // The elements the cleaner writes; a rule for any other could never apply.
 bool isKeptElement(QStringView name) {
-    static const QStringView kept[] = {u"body", u"p",     u"div", u"span", u"a",  u"b",  u"i",
-                                       u"code", u"font", u"table", u"tr",  u"td", u"th", u"img"};
+    static const QStringView kept[] = {u"body", u"p",    u"div",   u"span", u"a",  u"b",  u"i",
+                                       u"code", u"font", u"table", u"tr",   u"td", u"th", u"img"};
     for (QStringView k : kept) {
         if (name == k) return true;
     }
@@ -113,9 +113,11 @@ std::optional<QString> keptValue(QStringView name, QStringView value) {
     if (name == u"font-family") return fontFamily(value);
     if (name == u"font-weight") return fontWeight(value);
     if (name == u"font-style") return oneOf(value, {u"normal", u"italic", u"oblique"});
-    if (name == u"text-decoration") return oneOf(value, {u"none", u"underline", u"line-through", u"overline"});
+    if (name == u"text-decoration")
+        return oneOf(value, {u"none", u"underline", u"line-through", u"overline"});
     if (name == u"text-align") return oneOf(value, {u"left", u"right", u"center", u"justify"});
-    if (name == u"margin-top" || name == u"margin-bottom" || name == u"margin-left" || name == u"margin-right")
+    if (name == u"margin-top" || name == u"margin-bottom" || name == u"margin-left" ||
+        name == u"margin-right")
         return length(value, u"px", 100, true);
     return std::nullopt;
 }
@@ -261,7 +263,8 @@ std::optional<QString> styleSheet(QStringView source, int maxRules) {
             if (!isSelector(s)) continue;
             // Element names in lower case, class names as they are (those are case-sensitive).
             const qsizetype dot = s.indexOf(u'.');
-            selectors << (dot < 0 ? s.toString().toLower() : s.first(dot).toString().toLower() + s.sliced(dot).toString());
+            selectors << (dot < 0 ? s.toString().toLower()
+                                  : s.first(dot).toString().toLower() + s.sliced(dot).toString());
         }
         const Declarations kept = declarations(body);
         if (selectors.isEmpty() || kept.css.isEmpty()) continue;

@@ -227,7 +227,8 @@ void TWebBrowser::onFinished() {
     const QByteArray contentType = reply->rawHeader("Content-Type");
     if (FBody.size() > online::kMaxPageBytes) return fail(int(PageFailure::TooLarge));
     const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
-    if (location.isValid() && status >= 300 && status < 400) return redirect(finalUrl.resolved(location.toUrl()));
+    if (location.isValid() && status >= 300 && status < 400)
+        return redirect(finalUrl.resolved(location.toUrl()));
     if (status == 0) {
         // No HTTP answer at all: the failure is the network's.
         FLoadingUrl = finalUrl.isEmpty() ? FLoadingUrl : finalUrl;
@@ -262,7 +263,8 @@ void TWebBrowser::onFinished() {
     worker();
     // The text area as it is with no scroll bar shown.
     const QRect area = contentsRect();
-    emit prepareRequested(FGeneration, body, contentType, html, finalUrl, FBounds, {area.width(), area.height()});
+    emit prepareRequested(FGeneration, body, contentType, html, finalUrl, FBounds,
+                          {area.width(), area.height()});
 }
 
 void TWebBrowser::onPrepared(quint64 generation, const PreparedPage& prepared) {
@@ -308,11 +310,12 @@ void TWebBrowser::install(const PreparedPage& prepared, const QUrl& url) {
     FImagePixels = 0;
     FUrl = url;
     const online::CleanPage& page = prepared.page;
-    setVerticalScrollBarPolicy(page.hidesVerticalScrollBar    ? Qt::ScrollBarAlwaysOff
+    setVerticalScrollBarPolicy(page.hidesVerticalScrollBar       ? Qt::ScrollBarAlwaysOff
                                : prepared.needsVerticalScrollBar ? Qt::ScrollBarAlwaysOn
                                                                  : Qt::ScrollBarAsNeeded);
     // Text wraps at the panel's width; only something wider than the panel needs the bar.
-    setHorizontalScrollBarPolicy(page.hidesHorizontalScrollBar ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(page.hidesHorizontalScrollBar ? Qt::ScrollBarAlwaysOff
+                                                               : Qt::ScrollBarAsNeeded);
     PanelDocument* doc = prepared.document.get();
     doc->documentLayout()->registerHandler(QTextFormat::ImageObject, &FImageHandler);
     setDocument(doc);

@@ -67,8 +67,8 @@ signals:
     void imageLoaded(int index);
 
     // To the worker thread.
-    void prepareRequested(quint64 generation, const QByteArray& body, const QByteArray& contentType, bool html,
-                          const QUrl& url, const online::PageBounds& bounds, const ViewArea& area);
+    void prepareRequested(quint64 generation, const QByteArray& body, const QByteArray& contentType,
+                          bool html, const QUrl& url, const online::PageBounds& bounds, const ViewArea& area);
     void imageDecodeRequested(quint64 generation, int index, const QByteArray& bytes);
 
 protected:

@@ -129,8 +129,9 @@ QString errorPage(PageFailure failure, const QUrl& url, const QString& detail) {
 }
 
 QString offSitePage(const QUrl& from, const QUrl& to) {
-    QString body = QStringLiteral("<b>此页转到了另一个网站</b><br><br>服务器 %1 把这个页面转到了 %2，面板里不打开。")
-                       .arg(escaped(siteName(from)), escaped(siteName(to)));
+    QString body =
+        QStringLiteral("<b>此页转到了另一个网站</b><br><br>服务器 %1 把这个页面转到了 %2，面板里不打开。")
+            .arg(escaped(siteName(from)), escaped(siteName(to)));
     const bool web = to.scheme() == QLatin1String("http") || to.scheme() == QLatin1String("https");
     if (web && !to.host().isEmpty()) {
         body += QStringLiteral("<br><br>要在浏览器中打开，请点击：<br><a href=\"%1\">%2</a>")

@@ -39,7 +39,8 @@ void Loopback::accept() {
             const QByteArray line = buf.left(buf.indexOf("\r\n"));
             buffers_.remove(s);
             requestLines << QString::fromLatin1(line);
-            const QByteArray answer = routes.value(line.split(' ').value(1), response("404 Not Found", {}, {}));
+            const QByteArray answer =
+                routes.value(line.split(' ').value(1), response("404 Not Found", {}, {}));
             if (answer == "hang") return;
             s->setProperty("answered", true);
             s->write(answer);
@@ -107,11 +108,12 @@ QByteArray localResources(const QString& fifo, const QString& pngOnDisk) {
     QByteArray page = "<style>@import url(file://" + fifo.toUtf8() + ");p{background-image:url(file://" +
                       png + ")}</style><p style=\"background-image:url(" + png + ")\">";
     for (const QByteArray& src : QList<QByteArray>{
-             "file:///dev/zero", "file://" + fifo.toUtf8(), fifo.toUtf8(), "/etc/passwd", "file:///etc/passwd",
-          "file://" + png, png, QByteArray("data"), QByteArray("../data"), QByteArray("qrc:/images/background.png"),
-          QByteArray(":/images/background.png"),
-          QByteArray("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/"
-                     "iZk9HQAAAABJRU5ErkJggg==")})
+             "file:///dev/zero", "file://" + fifo.toUtf8(), fifo.toUtf8(), "/etc/passwd",
+             "file:///etc/passwd", "file://" + png, png, QByteArray("data"), QByteArray("../data"),
+             QByteArray("qrc:/images/background.png"), QByteArray(":/images/background.png"),
+             QByteArray("data:image/"
+                        "png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/"
+                        "iZk9HQAAAABJRU5ErkJggg==")})
         page += "<img src=\"" + src + "\" width=\"4\" height=\"4\">";
     return page + "<table background=\"" + png + "\"><tr><td background=\"" + fifo.toUtf8() +
            "\">shown</td></tr></table><link rel=stylesheet href=\"file://" + fifo.toUtf8() + "\">";

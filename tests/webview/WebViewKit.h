@@ -41,11 +41,12 @@ void startServerWithPlayers(ServerProcess& server, const QString& folder, int pl
 namespace hostile {
 QByteArray nestedTables(int depth);
 QByteArray paragraphs(int count, int charactersEach = 4);
-QByteArray oneLine(qsizetype bytes);             // text without a break
-QByteArray lineBreaks(qsizetype bytes);          // short lines joined by <br> in one paragraph
-QByteArray attributes(qsizetype bytes);          // one start tag with as many attributes as fit
-QByteArray elements(qsizetype bytes);            // <b>x</b> again and again
+QByteArray oneLine(qsizetype bytes);                    // text without a break
+QByteArray lineBreaks(qsizetype bytes);                 // short lines joined by <br> in one paragraph
+QByteArray attributes(qsizetype bytes);                 // one start tag with as many attributes as fit
+QByteArray elements(qsizetype bytes);                   // <b>x</b> again and again
 QByteArray unmatchedEndTags(qsizetype bytes, int open); // `open` elements, then end tags of none
 QByteArray damagedGbk(qsizetype bytes, quint32 seed);   // random bytes
-QByteArray localResources(const QString& fifo, const QString& pngOnDisk); // images and a style sheet naming local things
+QByteArray localResources(const QString& fifo,
+                          const QString& pngOnDisk); // images and a style sheet naming local things
 } // namespace hostile

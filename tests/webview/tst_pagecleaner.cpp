@@ -70,7 +70,8 @@ private slots:
             << R"(<table width="100%" cellspacing="0" cellpadding="2"><tr bgcolor="#e8eef7"><th align="right" )"
                R"(width="17%">名次</th><td title="奇门九数" align="center">3</td></tr></table>)";
         QTest::newRow("scripts, styles and forms go with their content")
-            << "<p>a<script>alert(1)</script><noscript>n</noscript><iframe src=x>f</iframe><textarea>t</textarea>"
+            << "<p>a<script>alert(1)</script><noscript>n</noscript><iframe "
+               "src=x>f</iframe><textarea>t</textarea>"
                "<select><option>o</option></select><object data=x>o</object><svg><text>s</text></svg>b</p>"
             << "<p>ab</p>";
         QTest::newRow("other elements are flattened, blocks kept as blocks")
@@ -99,7 +100,8 @@ private slots:
             << QString("<p>a \t\n b\u2029c\u2028d\u0007e\u0085f\u00a0g &lt;h&gt; &amp;</p>")
             << QString("<p>a b c def\u00a0g &lt;h&gt; &amp;</p>");
         QTest::newRow("table rows and cells only where they belong")
-            << "<table>stray<p>p</p><tr>x<td>a</td><b>y</b></tr><tr></tr><tbody><tr><td>b</td></tr><tbody><tr><td>c"
+            << "<table>stray<p>p</p><tr>x<td>a</td><b>y</b></tr><tr></tr><tbody><tr><td>b</td></"
+               "tr><tbody><tr><td>c"
                "</td></tr></tbody></tbody></table><td>lone</td><table></table>"
             << "<table><tr><td>a</td></tr><tr><td>b</td></tr><tr><td>c</td></tr></table><div>lone</div>";
     }
@@ -114,7 +116,8 @@ private slots:
     // Whatever an image's address says, what is fetched is an address on the page's own site.
     void imagesAreAddressesOnThePageSite() {
         const online::CleanPage page = online::cleanPage(
-            QString(R"(<img src="/a.png"><img src=":/x.png"><img src="/etc/passwd"><img src="a.png"><img src="/a.png">)"),
+            QString(
+                R"(<img src="/a.png"><img src=":/x.png"><img src="/etc/passwd"><img src="a.png"><img src="/a.png">)"),
             kPage);
         QCOMPARE(page.images, (QList<QUrl>{QUrl("http://game.example:8080/a.png"),
                                            QUrl("http://game.example:8080/dir/:/x.png"),
@@ -124,16 +127,20 @@ private slots:
 
     void headTitleAndStyle() {
         const online::CleanPage page = online::cleanPage(
-            QString("<title> 排行榜\n </title><style>@import url(file:///etc/passwd); BODY, .t, p.x, div p, *, #id {"
-            "font-size:9pt; font-family:宋体,'Noto Sans',monospace; color:#222; background:url(/x.png);"
-            "background-color:expression(x); behavior:url(x.htc)}"
-            "@media screen { p { color: red } } a{color:#1a4fa0;text-decoration:none} td{margin-top:3px}</style>"
-            "<body style=\"overflow-y:hidden;font-size:200pt;background-image:url(/y.png)\">x"),
+            QString(
+                "<title> 排行榜\n </title><style>@import url(file:///etc/passwd); BODY, .t, p.x, div p, *, "
+                "#id {"
+                "font-size:9pt; font-family:宋体,'Noto Sans',monospace; color:#222; background:url(/x.png);"
+                "background-color:expression(x); behavior:url(x.htc)}"
+                "@media screen { p { color: red } } a{color:#1a4fa0;text-decoration:none} "
+                "td{margin-top:3px}</style>"
+                "<body style=\"overflow-y:hidden;font-size:200pt;background-image:url(/y.png)\">x"),
             kPage);
         QCOMPARE(page.title, QString("排行榜"));
-        QCOMPARE(head(page), QString("<title>排行榜</title><style>body,.t,p.x{font-size:9pt;font-family:宋体,'Noto "
-                                     "Sans',monospace;color:#222222;}a{color:#1a4fa0;text-decoration:none;}td{margin-"
-                                     "top:3px;}</style>"));
+        QCOMPARE(head(page),
+                 QString("<title>排行榜</title><style>body,.t,p.x{font-size:9pt;font-family:宋体,'Noto "
+                         "Sans',monospace;color:#222222;}a{color:#1a4fa0;text-decoration:none;}td{margin-"
+                         "top:3px;}</style>"));
         QVERIFY(page.hidesVerticalScrollBar);
         QVERIFY(!page.hidesHorizontalScrollBar);
         QVERIFY(page.html.contains("<body>x</body>"));
@@ -155,33 +162,36 @@ private slots:
         QTest::addColumn<QString>("beyond");
         QTest::addColumn<QString>("bound");
         // html and body count among the elements and the depth.
-        QTest::newRow("depth") << QString("<div>").repeated(b.depth - 2) << QString("<div>").repeated(b.depth - 1)
-                               << "depth";
+        QTest::newRow("depth") << QString("<div>").repeated(b.depth - 2)
+                               << QString("<div>").repeated(b.depth - 1) << "depth";
         QTest::newRow("elements") << QString("<b>x</b>").repeated(b.elements - 2)
                                   << QString("<b>x</b>").repeated(b.elements - 1) << "elements";
         const auto nested = [](int depth) { return QString("<table><tr><td>").repeated(depth) + "x"; };
-        QTest::newRow("tables in tables") << nested(b.tableDepth) << nested(b.tableDepth + 1) << "table depth";
+        QTest::newRow("tables in tables")
+            << nested(b.tableDepth) << nested(b.tableDepth + 1) << "table depth";
         const auto cells = [](int rows, int columns, const QString& span) {
-            return "<table>" + ("<tr>" + QString("<td" + span + ">x</td>").repeated(columns) + "</tr>").repeated(rows) +
+            return "<table>" +
+                   ("<tr>" + QString("<td" + span + ">x</td>").repeated(columns) + "</tr>").repeated(rows) +
                    "</table>";
         };
         QTest::newRow("cells") << cells(b.tableCells / 10, 10, "") << cells(b.tableCells / 10 + 1, 10, "")
                                << "table cells";
-        QTest::newRow("cells, spans counted")
-            << cells(b.tableCells / 20, 5, " colspan=4") << cells(b.tableCells / 20, 5, " colspan=5") << "table cells";
+        QTest::newRow("cells, spans counted") << cells(b.tableCells / 20, 5, " colspan=4")
+                                              << cells(b.tableCells / 20, 5, " colspan=5") << "table cells";
         QTest::newRow("cells in a table in a table counted four times")
             << "<table><tr><td>" + cells(b.tableCells / 40 - 1, 10, "") + "</td></tr></table>"
-            << "<table><tr><td>" + cells(b.tableCells / 40, 10, "") + "</td></tr></table>" << "table cells";
+            << "<table><tr><td>" + cells(b.tableCells / 40, 10, "") + "</td></tr></table>"
+            << "table cells";
         const auto paragraphs = [](qsizetype characters) {
             return QString("<p>" + QString("数").repeated(1000)).repeated(characters / 1000);
         };
         QTest::newRow("text") << paragraphs(b.text) << paragraphs(b.text + 1000) << "text";
         QTest::newRow("one block, line breaks counted")
-            << "<p>" + QString("数<br>").repeated(b.block / 2) << "<p>" + QString("数<br>").repeated(b.block / 2 + 1)
-            << "block";
+            << "<p>" + QString("数<br>").repeated(b.block / 2)
+            << "<p>" + QString("数<br>").repeated(b.block / 2 + 1) << "block";
         const auto tag = [](int count) { return "<p" + QString::fromLatin1(attributes(count)) + ">x"; };
-        QTest::newRow("attributes of one tag") << tag(b.attributesPerTag) << tag(b.attributesPerTag + 1)
-                                               << "attributes";
+        QTest::newRow("attributes of one tag")
+            << tag(b.attributesPerTag) << tag(b.attributesPerTag + 1) << "attributes";
         const auto rules = [](int count) {
             QString sheet;
             for (int i = 0; i < count; ++i)
@@ -190,7 +200,8 @@ private slots:
         };
         QTest::newRow("style rules") << rules(b.styleRules) << rules(b.styleRules + 1) << "style";
         QTest::newRow("style text") << "<style>" + QString(" ").repeated(b.styleText - 2) + "</style>x"
-                                    << "<style>" + QString(" ").repeated(b.styleText) + "</style>x" << "style";
+                                    << "<style>" + QString(" ").repeated(b.styleText) + "</style>x"
+                                    << "style";
         QTest::newRow("images") << QString("<img src=/i.png>").repeated(b.images)
                                 << QString("<img src=/i.png>").repeated(b.images + 1) << "images";
     }
@@ -214,11 +225,14 @@ private slots:
         QTest::newRow("plain") << "<p" + many + ">x";
         QTest::newRow("values quoted, unquoted, empty") << "<p a='1' b=\"2\" c=3 d= e" + many + ">";
         QTest::newRow("'>' inside quoted values") << "<p x=\">\" y='>'" + many + ">";
-        QTest::newRow("no blanks between attributes") << QByteArray("<p ") + "a=\"1\"b=\"2\"c='3'd=\"4\"" + many + ">";
+        QTest::newRow("no blanks between attributes")
+            << QByteArray("<p ") + "a=\"1\"b=\"2\"c='3'd=\"4\"" + many + ">";
         QTest::newRow("after a comment that opens a quote") << "<!-- <b x=\" --><p" + many + ">\"";
         QTest::newRow("in a script") << "<script>if (a<b) x = \"</script><p" + many + ">";
-        QTest::newRow("an attribute name of 4,001 characters") << "<p " + QByteArray("n").repeated(100 * 40 + 1) + ">";
-        QTest::newRow("an element name of 4,000 characters") << "<p" + QByteArray("t").repeated(100 * 40) + ">";
+        QTest::newRow("an attribute name of 4,001 characters")
+            << "<p " + QByteArray("n").repeated(100 * 40 + 1) + ">";
+        QTest::newRow("an element name of 4,000 characters")
+            << "<p" + QByteArray("t").repeated(100 * 40) + ">";
         QTest::newRow("bogus attributes and '/'") << "<p/ 9x /x //" + many + "/>";
         QTest::newRow("'<' inside a tag") << "<p <a" + many + ">";
         QTest::newRow("the game's leaderboard row")

@@ -2,10 +2,10 @@
 // answers whatever a case needs: charsets, errors, redirects, links and images.
 #include "ServerKit.h"
 #include "WebViewKit.h"
-#include "online/webview/TWebBrowser.h"
 #include "online/CheckValues.h"
 #include "online/HelpPage.h"
 #include "online/UploadUrl.h"
+#include "online/webview/TWebBrowser.h"
 #include "online/webview/WebPage.h"
 
 #include <QApplication>
@@ -295,10 +295,12 @@ private slots:
     void redirectsToOtherSitesEndInThePanel() {
         site_.routes["/away"] = response("302 Found", "Location: http://example.org/x?y=1\r\n", {});
         site_.routes["/file"] = response("302 Found", "Location: file:///etc/passwd\r\n", {});
-        site_.routes["/tls"] = response("301 Moved Permanently", "Location: https://" + site_.site().toLatin1() + "/\r\n", {});
+        site_.routes["/tls"] =
+            response("301 Moved Permanently", "Location: https://" + site_.site().toLatin1() + "/\r\n", {});
         QSignalSpy navigations(wb_.get(), &TWebBrowser::navigateRequested);
         QVERIFY(!navigate(site_.url("/away")));
-        QVERIFY2(shownLines(*wb_).join('\n').contains("转到了 example.org"), qPrintable(shownLines(*wb_).join('\n')));
+        QVERIFY2(shownLines(*wb_).join('\n').contains("转到了 example.org"),
+                 qPrintable(shownLines(*wb_).join('\n')));
         QCOMPARE(wb_->url().toString(), site_.url("/away"));
         QVERIFY(openedExternally_.isEmpty());
         QVERIFY(clickLink("example.org"));
@@ -324,10 +326,13 @@ private slots:
         QTest::newRow("tables 3 deep") << htmlPage(hostile::nestedTables(3)) << false << "deep";
         QTest::newRow("8,000 paragraphs") << htmlPage(hostile::paragraphs(8000)) << true << QString();
         QTest::newRow("a line of 100 kB") << htmlPage(hostile::oneLine(100000)) << true << QString();
-        QTest::newRow("a paragraph of 20,000 line breaks") << htmlPage(hostile::lineBreaks(200000)) << true << QString();
-        QTest::newRow("a tag of 100,000 attributes") << htmlPage(hostile::attributes(700000)) << true << QString();
+        QTest::newRow("a paragraph of 20,000 line breaks")
+            << htmlPage(hostile::lineBreaks(200000)) << true << QString();
+        QTest::newRow("a tag of 100,000 attributes")
+            << htmlPage(hostile::attributes(700000)) << true << QString();
         QTest::newRow("100,000 elements") << htmlPage(hostile::elements(800000)) << true << QString();
-        QTest::newRow("1 MB of 0xFF declared GBK") << htmlPage(QByteArray(1000000, '\xff'), "gbk") << true << QString();
+        QTest::newRow("1 MB of 0xFF declared GBK")
+            << htmlPage(QByteArray(1000000, '\xff'), "gbk") << true << QString();
         QTest::newRow("1 MB of random bytes declared GBK")
             << htmlPage(hostile::damagedGbk(1000000, 1), "gbk") << true << QString();
         QTest::newRow("damaged GBK keeps its whole characters")
@@ -433,7 +438,8 @@ private slots:
         QVERIFY(QDir::setCurrent(local.path()));
         const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         QVERIFY(watch >= 0);
-        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(local.path()).constData(), IN_OPEN | IN_ACCESS) >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(local.path()).constData(),
+                                    IN_OPEN | IN_ACCESS) >= 0);
         std::atomic<bool> watching{true};
         std::atomic<int> fifoReaders{0};
         std::thread watcher([&] {
@@ -447,8 +453,9 @@ private slots:
             }
         });
 
-        const QByteArray page = hostile::localResources(fifo, png) +
-                                "<img src=\"a.png\"><img src=\"fifo\"><link rel=stylesheet href=\"style.css\">";
+        const QByteArray page =
+            hostile::localResources(fifo, png) +
+            "<img src=\"a.png\"><img src=\"fifo\"><link rel=stylesheet href=\"style.css\">";
         const int requestsBefore = wb_->resourceRequests();
         site_.routes["/local"] = htmlPage(page);
         // What may go out: the page, then its images as requests to its own site.

@@ -183,12 +183,15 @@ int main(int argc, char** argv) {
     const QByteArray blocks1 = QByteArray("<p>") + QByteArray("数").repeated(5990);
 
     QList<Case> corpus{
-        {"help page (written, not fetched)", {}, 0,
+        {"help page (written, not fetched)",
+         {},
+         0,
          [](TWebBrowser& v) { v.WriteDocument(online::helpPageDocument()); }},
-        {"leaderboard, 50 rows (game server)", response("200 OK", board.headers.contains("charset")
-                                                                      ? "Content-Type: text/html; charset=utf-8\r\n"
-                                                                      : "Content-Type: text/html\r\n",
-                                                        board.body.toUtf8())},
+        {"leaderboard, 50 rows (game server)",
+         response("200 OK",
+                  board.headers.contains("charset") ? "Content-Type: text/html; charset=utf-8\r\n"
+                                                    : "Content-Type: text/html\r\n",
+                  board.body.toUtf8())},
         {"tables nested 15 deep", htmlPage(hostile::nestedTables(15))},
         {"tables nested 20 deep", htmlPage(hostile::nestedTables(20))},
         {"tables nested 65,000 deep (1 MB)", htmlPage(hostile::nestedTables(int(kMB / 15)))},
@@ -197,17 +200,20 @@ int main(int argc, char** argv) {
         {"3,990 paragraphs of 20 characters", htmlPage(hostile::paragraphs(3990, 20))},
         {"1 MB of 0xFF, charset=gbk", htmlPage(QByteArray(kMB, '\xff'), "gbk")},
         {"1 MB of random bytes, charset=gbk", htmlPage(hostile::damagedGbk(kMB, 7), "gbk")},
-        {"1 MB of damaged GBK, no charset", response("200 OK", {}, QByteArray::fromHex("cafd8120").repeated(kMB / 4))},
+        {"1 MB of damaged GBK, no charset",
+         response("200 OK", {}, QByteArray::fromHex("cafd8120").repeated(kMB / 4))},
         {"one line of 1 MB", htmlPage(hostile::oneLine(kMB))},
         {"1 MB of <br> lines in one paragraph", htmlPage(hostile::lineBreaks(kMB))},
         {"a paragraph at the bound (5,990 characters)", htmlPage(blocks1)},
-        {"1 MB of text/plain", response("200 OK", "Content-Type: text/plain; charset=utf-8\r\n",
-                                        ("数独练习" + QByteArray("x").repeated(60) + "\n").repeated(kMB / 73))},
+        {"1 MB of text/plain",
+         response("200 OK", "Content-Type: text/plain; charset=utf-8\r\n",
+                  ("数独练习" + QByteArray("x").repeated(60) + "\n").repeated(kMB / 73))},
         {"one tag of 130,000 attributes (1 MB)", htmlPage(hostile::attributes(kMB))},
         {"1 MB of <b>x</b>", htmlPage(hostile::elements(kMB))},
         {"1 MB of end tags without a start", htmlPage(hostile::unmatchedEndTags(kMB, 40))},
         {"local files, devices, qrc:, data:",
-         htmlPage(hostile::localResources(QStringLiteral("/nonexistent/fifo"), QStringLiteral("/usr/share/pixmaps/debian-logo.png")))},
+         htmlPage(hostile::localResources(QStringLiteral("/nonexistent/fifo"),
+                                          QStringLiteral("/usr/share/pixmaps/debian-logo.png")))},
         {"table of 990 cells", htmlPage(widestTable)},
         {"tables 3 deep, 9 + 9 + 54 cells", htmlPage(nestedWide)},
         {"16 paragraphs, 95,000 characters", htmlPage(mostText)},
@@ -221,7 +227,8 @@ int main(int argc, char** argv) {
     view.show();
     if (!QTest::qWaitForWindowExposed(&view)) qFatal("view not exposed");
 
-    std::printf("| page | bytes | longest block (ms), worst of %d | median | shown after (ms) | shown |\n", runs);
+    std::printf("| page | bytes | longest block (ms), worst of %d | median | shown after (ms) | shown |\n",
+                runs);
     std::printf("|---|---|---|---|---|---|\n");
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     for (const Case& c : corpus) {
@@ -236,12 +243,13 @@ int main(int argc, char** argv) {
             ok = run.ok;
         }
         std::sort(blocked.begin(), blocked.end());
-        const QString outcome = c.show ? QStringLiteral("the page")
-                                : ok   ? QStringLiteral("cleaned page")
-                                       : QStringLiteral("own page: ") + view.toPlainText().section(u'\n', 2, 2).left(24);
+        const QString outcome =
+            c.show ? QStringLiteral("the page")
+            : ok   ? QStringLiteral("cleaned page")
+                   : QStringLiteral("own page: ") + view.toPlainText().section(u'\n', 2, 2).left(24);
         std::printf("| %s | %lld | %.1f | %.1f | %.0f | %s |\n", qPrintable(c.name),
-                    static_cast<long long>(c.answer.size()), blocked.last(), blocked[blocked.size() / 2], shown,
-                    qPrintable(outcome));
+                    static_cast<long long>(c.answer.size()), blocked.last(), blocked[blocked.size() / 2],
+                    shown, qPrintable(outcome));
         std::fflush(stdout);
     }
     return 0;

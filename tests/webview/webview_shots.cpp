@@ -5,8 +5,8 @@
 // (the build's by default).
 #include "ServerKit.h"
 #include "WebViewKit.h"
-#include "online/webview/TWebBrowser.h"
 #include "online/HelpPage.h"
+#include "online/webview/TWebBrowser.h"
 
 #include <QApplication>
 #include <QDir>
