@@ -19,7 +19,7 @@ struct PageBounds {
     int depth = 48;            // elements inside one another
     int tableDepth = 3;        // tables inside one another (the rich-text engine lays out a table
                                // once per level above it, and more than once on each)
-    int tableCells = 1000;     // cells of every table, spans counted, each inside n tables counted 4^n times
+    int tableCells = 600;     // cells of every table, spans counted, each inside n tables counted 4^n times
     qsizetype text = 100000;   // characters shown
     qsizetype block = 6000;    // characters of one paragraph or cell, line breaks counted
     int attributesPerTag = 32; // the parser's cost grows with the square of this

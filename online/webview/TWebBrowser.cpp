@@ -133,7 +133,8 @@ PageWorker* TWebBrowser::worker() {
     connect(FWorker, &PageWorker::prepared, this, &TWebBrowser::onPrepared);
     connect(FWorker, &PageWorker::imageDecoded, this, &TWebBrowser::onImageDecoded);
     FWorkerThread.setObjectName(QStringLiteral("side panel pages"));
-    FWorkerThread.start();
+    // Below the window's own thread where the system allows it, so that the window is served first.
+    FWorkerThread.start(QThread::LowPriority);
     return FWorker;
 }
 

@@ -162,19 +162,17 @@ int main(int argc, char** argv) {
 
     // The largest pages the bounds let through, for the worst the view may have to lay out.
     QByteArray widestTable = "<table border=\"1\">";
-    for (int r = 0; r < 99; ++r)
+    for (int r = 0; r < 59; ++r)
         widestTable += "<tr>" + QByteArray("<td>数独玩家</td>").repeated(10) + "</tr>";
     widestTable += "</table>";
-    // 3 x 3 cells, each with a table of one cell that holds 2 x 3 more: 9 + 9 * 4 + 54 * 16 = 909.
+    // 3 x 2 cells, each with a table of one cell that holds 5 more: 6 + 6 * 4 + 30 * 16 = 510.
     QByteArray nestedWide = "<table>";
-    for (int r = 0; r < 3; ++r) {
-        nestedWide += "<tr>";
-        for (int c = 0; c < 3; ++c)
-            nestedWide += "<td><table><tr><td><table>" +
-                          ("<tr>" + QByteArray("<td>数独</td>").repeated(3) + "</tr>").repeated(2) +
-                          "</table></td></tr></table></td>";
-        nestedWide += "</tr>";
-    }
+    for (int r = 0; r < 3; ++r)
+        nestedWide += "<tr>" +
+                      QByteArray("<td><table><tr><td><table><tr>" + QByteArray("<td>数独</td>").repeated(5) +
+                                 "</tr></table></td></tr></table></td>")
+                          .repeated(2) +
+                      "</tr>";
     nestedWide += "</table>";
     QByteArray mostText;
     for (int i = 0; i < 16; ++i)
@@ -214,8 +212,8 @@ int main(int argc, char** argv) {
         {"local files, devices, qrc:, data:",
          htmlPage(hostile::localResources(QStringLiteral("/nonexistent/fifo"),
                                           QStringLiteral("/usr/share/pixmaps/debian-logo.png")))},
-        {"table of 990 cells", htmlPage(widestTable)},
-        {"tables 3 deep, 9 + 9 + 54 cells", htmlPage(nestedWide)},
+        {"table of 590 cells", htmlPage(widestTable)},
+        {"tables 3 deep, 6 + 6 + 30 cells", htmlPage(nestedWide)},
         {"16 paragraphs, 95,000 characters", htmlPage(mostText)},
         {"64 images of 1024 x 1024", htmlPage(manyImages), 64},
         {"redirect to another site", response("302 Found", "Location: http://example.org/\r\n", {})},
