@@ -607,6 +607,10 @@ CleanPage cleanPage(QStringView text, const QUrl& pageUrl, const PageBounds& bou
     htmlParserCtxtPtr parser = htmlNewParserCtxt();
     if (!parser) return refused("memory");
     parser->_private = &limits;
+    // The context copies its handlers from a default that, in a thread other than the first, some
+    // builds of libxml2 (those without its legacy part) fill only at the first parse there: the
+    // first page a thread parsed would come out empty. Filled here whatever the build.
+    xmlSAX2InitHtmlDefaultSAXHandler(parser->sax);
     parser->sax->startElement = countedStartElement;
     // Never HUGE: libxml2's own limits stay. The charset a page names is ignored: the text is
     // decoded already.

@@ -1,9 +1,14 @@
 #include "WebViewKit.h"
 
-#include "ServerKit.h"
+#include "online/CheckValues.h"
 
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTest>
+#include <QTextBlock>
+
+#include <cstring>
 
 QByteArray response(const QByteArray& status, const QByteArray& headers, const QByteArray& body) {
     return "HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + QByteArray::number(body.size()) +
@@ -46,18 +51,6 @@ void Loopback::accept() {
             s->write(answer);
             s->disconnectFromHost();
         });
-    }
-}
-
-void startServerWithPlayers(ServerProcess& server, const QString& folder, int players, const QString& name) {
-    if (qEnvironmentVariableIsEmpty("SORVIKA_SERVER_BIN")) qputenv("SORVIKA_SERVER_BIN", SORVIKA_SERVER_BIN);
-    QString error;
-    if (!server.start("sqlite:" + folder + "/scores.sqlite", {"--rate-limit", "0"}, &error))
-        qFatal("%s", qPrintable(error));
-    for (int i = 0; i < players; ++i) {
-        const QByteArray gbkName = gbk(name.arg(i, 2, 10, QLatin1Char('0')));
-        if (httpGet(server.port(), uploadTarget(gbkName, 1000 + i, 1 + i % 5, 60 + 7 * i)).status != 200)
-            qFatal("upload %d refused", i);
     }
 }
 
@@ -120,3 +113,59 @@ QByteArray localResources(const QString& fifo, const QString& pngOnDisk) {
 }
 
 } // namespace hostile
+
+bool PanelFixture::showView() {
+    wb_ = std::make_unique<TWebBrowser>();
+    wb_->resize(209, 369); // the side panel's view
+    wb_->setExternalOpener([this](const QUrl& url) { openedExternally_ << url; });
+    wb_->setTimeoutMs(1500);
+    wb_->show();
+    return QTest::qWaitForWindowExposed(wb_.get());
+}
+
+bool PanelFixture::load(const std::function<void()>& start) {
+    QSignalSpy finished(wb_.get(), &TWebBrowser::loadFinished);
+    start();
+    if (finished.isEmpty() && !finished.wait(15000)) return false;
+    return finished.size() == 1 && finished.first().first().toBool();
+}
+
+bool PanelFixture::navigate(const QString& url) {
+    return load([&] { wb_->Navigate(url); });
+}
+
+bool PanelFixture::clickLink(const QString& hrefPart) {
+    for (QTextBlock b = wb_->document()->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.charFormat().isAnchor() || !f.charFormat().anchorHref().contains(hrefPart)) continue;
+            QTextCursor c(wb_->document());
+            c.setPosition(f.position() + 1);
+            wb_->ensureCursorVisible();
+            const QRect r = wb_->cursorRect(c);
+            QTest::mouseClick(wb_->viewport(), Qt::LeftButton, {}, r.center() - QPoint(2, 0));
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList shownLines(const TWebBrowser& view) {
+    QStringList lines;
+    for (const QString& l : view.toPlainText().split(QChar::LineSeparator).join('\n').split('\n')) {
+        if (!l.trimmed().isEmpty()) lines << l.trimmed();
+    }
+    return lines;
+}
+
+TProfile signedProfile(const QByteArray& gbkName, int32_t level, int32_t minTime, int32_t uid) {
+    TProfile p;
+    p.Level = level;
+    p.MinTime = minTime;
+    p.UID = uid;
+    p.NameLen = static_cast<uint8_t>(gbkName.size());
+    std::memcpy(p.NameBytes, gbkName.constData(), gbkName.size());
+    p.Abc1 = online::checkValue1(level, minTime);
+    p.Abc2 = online::checkValue2(minTime);
+    return p;
+}

@@ -1,15 +1,22 @@
 #pragma once
 
-// Shared by the side panel's test and its benchmark: a loopback HTTP server that answers canned
-// bytes, and the hostile pages the panel is tried with.
+// Shared by the side panel's tests and its benchmark: a loopback HTTP server that answers canned
+// bytes, the hostile pages the panel is tried with, and the panel as the tests drive it.
+#include "game/TProfile.h"
+#include "online/webview/TWebBrowser.h"
+
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QTcpServer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
 
 class QTcpSocket;
-class ServerProcess;
 
 QByteArray response(const QByteArray& status, const QByteArray& headers, const QByteArray& body);
 QByteArray htmlPage(const QByteArray& body, const QByteArray& charset = "utf-8");
@@ -33,10 +40,6 @@ private:
     QHash<QTcpSocket*, QByteArray> buffers_;
 };
 
-// Starts the game server (the build's unless SORVIKA_SERVER_BIN names another) on a fresh store in
-// `folder` and uploads `players` scores, named after `name` ("玩家%1号": %1 the player's number).
-void startServerWithPlayers(ServerProcess& server, const QString& folder, int players, const QString& name);
-
 // Hostile pages (their HTML or bytes), each of about `bytes` where the kind allows.
 namespace hostile {
 QByteArray nestedTables(int depth);
@@ -50,3 +53,24 @@ QByteArray damagedGbk(qsizetype bytes, quint32 seed);   // random bytes
 QByteArray localResources(const QString& fifo,
                           const QString& pngOnDisk); // images and a style sheet naming local things
 } // namespace hostile
+
+// The panel as the tests drive it: a view of the side panel's size whose links to other sites are
+// caught in openedExternally_.
+class PanelFixture : public QObject {
+protected:
+    std::unique_ptr<TWebBrowser> wb_;
+    QList<QUrl> openedExternally_;
+
+    bool showView();
+    // Starts a navigation and waits for it to end; the result is loadFinished's argument.
+    bool load(const std::function<void()>& start);
+    bool navigate(const QString& url);
+    // Clicks the first link whose address contains hrefPart, where the player would click it.
+    bool clickLink(const QString& hrefPart);
+};
+
+// The visible lines of what the view shows.
+QStringList shownLines(const TWebBrowser& view);
+
+// A profile with the given stored name bytes and best time, signed as the game signs it.
+TProfile signedProfile(const QByteArray& gbkName, int32_t level, int32_t minTime, int32_t uid);

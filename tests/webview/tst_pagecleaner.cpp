@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <thread>
+
 #include <libxml/HTMLparser.h>
 
 namespace {
@@ -145,6 +147,17 @@ private slots:
         QVERIFY(!page.hidesHorizontalScrollBar);
         QVERIFY(page.html.contains("<body>x</body>"));
         QVERIFY(!page.html.contains("url", Qt::CaseInsensitive));
+    }
+
+    // The view cleans pages on a thread of its own: the result is the same there.
+    void sameOnAnyThread() {
+        const QString page =
+            "<p class=t>a<b>b</b></p><table><tr><td>c</td></tr></table><style>p{color:red}</style>";
+        const online::CleanPage here = online::cleanPage(page, kPage);
+        online::CleanPage there;
+        std::thread([&] { there = online::cleanPage(page, kPage); }).join();
+        QVERIFY(!here.html.isEmpty());
+        QCOMPARE(there.html, here.html);
     }
 
     void plainText() {

@@ -1,8 +1,7 @@
-// The side panel's web view against the real game server and against a loopback server that
-// answers whatever a case needs: charsets, errors, redirects, links and images.
-#include "ServerKit.h"
+// The side panel's web view against a loopback server that answers whatever a case needs:
+// charsets, errors, redirects, links, images and hostile pages. The game server's own pages are
+// tst_leaderboard's.
 #include "WebViewKit.h"
-#include "online/CheckValues.h"
 #include "online/HelpPage.h"
 #include "online/UploadUrl.h"
 #include "online/webview/TWebBrowser.h"
@@ -32,83 +31,13 @@
 #include <unistd.h>
 #endif
 
-namespace {
-
-TProfile profile(const QByteArray& gbkName, int32_t level, int32_t minTime, int32_t uid) {
-    TProfile p;
-    p.Level = level;
-    p.MinTime = minTime;
-    p.UID = uid;
-    p.NameLen = static_cast<uint8_t>(gbkName.size());
-    std::memcpy(p.NameBytes, gbkName.constData(), gbkName.size());
-    p.Abc1 = online::checkValue1(level, minTime);
-    p.Abc2 = online::checkValue2(minTime);
-    return p;
-}
-
-// The visible lines of what the view shows.
-QStringList shownLines(const TWebBrowser& view) {
-    QStringList lines;
-    for (const QString& l : view.toPlainText().split(QChar::LineSeparator).join('\n').split('\n')) {
-        if (!l.trimmed().isEmpty()) lines << l.trimmed();
-    }
-    return lines;
-}
-
-} // namespace
-
-class TestWebView : public QObject {
+class TestWebView : public PanelFixture {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    ServerProcess gameServer_;
     Loopback site_;
-    std::unique_ptr<TWebBrowser> wb_;
-    QList<QUrl> openedExternally_;
-
-    QString gameServerHost() const { return QStringLiteral("127.0.0.1:%1").arg(gameServer_.port()); }
-
-    // Starts a navigation and waits for it to end; the result is loadFinished's argument.
-    bool load(const std::function<void()>& start) {
-        QSignalSpy finished(wb_.get(), &TWebBrowser::loadFinished);
-        start();
-        if (finished.isEmpty() && !finished.wait(15000)) return false;
-        return finished.size() == 1 && finished.first().first().toBool();
-    }
-    bool navigate(const QString& url) {
-        return load([&] { wb_->Navigate(url); });
-    }
-
-    // Clicks the first link whose address contains hrefPart, where the player would click it.
-    bool clickLink(const QString& hrefPart) {
-        for (QTextBlock b = wb_->document()->begin(); b.isValid(); b = b.next()) {
-            for (auto it = b.begin(); !it.atEnd(); ++it) {
-                const QTextFragment f = it.fragment();
-                if (!f.charFormat().isAnchor() || !f.charFormat().anchorHref().contains(hrefPart)) continue;
-                QTextCursor c(wb_->document());
-                c.setPosition(f.position() + 1);
-                wb_->ensureCursorVisible();
-                const QRect r = wb_->cursorRect(c);
-                QTest::mouseClick(wb_->viewport(), Qt::LeftButton, {}, r.center() - QPoint(2, 0));
-                return true;
-            }
-        }
-        return false;
-    }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(dir_.isValid());
-        QString error;
-        QVERIFY2(gameServer_.start("sqlite:" + dir_.filePath("scores.sqlite"), {"--rate-limit", "0"}, &error),
-                 qPrintable(error));
-        wb_ = std::make_unique<TWebBrowser>();
-        wb_->resize(209, 369); // the side panel's view
-        wb_->setExternalOpener([this](const QUrl& url) { openedExternally_ << url; });
-        wb_->setTimeoutMs(1500);
-        wb_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(wb_.get()));
-    }
+    void initTestCase() { QVERIFY(showView()); }
     void init() {
         wb_->resize(209, 369);
         site_.requestLines.clear();
@@ -146,49 +75,13 @@ private slots:
         QTRY_VERIFY(wb_->verticalScrollBar()->isVisible());
     }
 
-    void uploadShowsTheRank() {
-        const QByteArray name = QByteArray::fromHex("cafdb6c0cde6bcd2d2bbbac5"); // 数独玩家一号, GBK
-        QVERIFY(navigate(online::uploadUrl(gameServerHost(), profile(name, 3, 245, 4321), 77)));
-        const QString text = shownLines(*wb_).join('\n');
-        QVERIFY2(text.contains("数独玩家一号，"), qPrintable(text));
-        QVERIFY2(text.contains("当前排名：第 1 名"), qPrintable(text));
-        QVERIFY(wb_->url().toString().startsWith("http://" + gameServerHost() + "/revdata.php?nam=%CA%FD"));
-    }
-
-    void leaderboardLinksNavigateThePanel() {
-        QVERIFY(navigate(online::uploadUrl(gameServerHost(), profile("player-two", 5, 300, 12), 1)));
-        QVERIFY(navigate(online::leaderboardUrl(gameServerHost())));
-        QVERIFY(shownLines(*wb_).join('\n').contains("player-two"));
-        QVERIFY(load([&] { QVERIFY(clickLink("level=5")); }));
-        QCOMPARE(wb_->url().toString(), "http://" + gameServerHost() + "/phb.php?level=5");
-        const QString text = shownLines(*wb_).join('\n');
-        QVERIFY2(text.contains("共 1 名玩家（5独孤求解）"), qPrintable(text));
-        QVERIFY(text.contains("player-two"));
-        QVERIFY(!text.contains("数独玩家一号"));
-        QVERIFY(openedExternally_.isEmpty());
-    }
-
-    void leaderboardFitsThePanel() {
-        // Every column of the widest row stands inside the panel, with room for the scroll bar.
-        for (int i = 0; i < 40; ++i) {
-            const QString name =
-                QStringLiteral("长名玩家%1号数独").arg(i, 2, 10, QLatin1Char('0')); // 16 bytes
-            QVERIFY(
-                navigate(online::uploadUrl(gameServerHost(), profile(gbk(name), 4, 10000 + i, 100 + i), 1)));
-        }
-        QVERIFY(navigate(online::leaderboardUrl(gameServerHost())));
-        QVERIFY(wb_->verticalScrollBar()->isVisible());
-        QVERIFY(!wb_->horizontalScrollBar()->isVisible());
-        QVERIFY(wb_->document()->idealWidth() <= wb_->viewport()->width());
-        QVERIFY(shownLines(*wb_).join('\n').contains("秒"));
-    }
-
     void requestsGoOutAsBuilt_data() {
         QTest::addColumn<QString>("path");
         QTest::newRow("name with & = # and a blank")
-            << online::uploadUrl("HOST", profile("ab cd&level=5#x", 1, -1, 0), 77).section("HOST", 1);
-        QTest::newRow("GBK name")
-            << online::uploadUrl("HOST", profile("\xca\xfd\xb6\xc0\xcd\xe6", 2, 95, 1), 3).section("HOST", 1);
+            << online::uploadUrl("HOST", signedProfile("ab cd&level=5#x", 1, -1, 0), 77).section("HOST", 1);
+        QTest::newRow("GBK name") << online::uploadUrl("HOST",
+                                                       signedProfile("\xca\xfd\xb6\xc0\xcd\xe6", 2, 95, 1), 3)
+                                         .section("HOST", 1);
         QTest::newRow("leaderboard page") << QString("/phb.php?level=2&page=3");
     }
     void requestsGoOutAsBuilt() {

@@ -7,6 +7,7 @@
 // Usage: webbench [runs [name]]   (default 3 runs of every page; under a display or
 // QT_QPA_PLATFORM=offscreen); with a name, only the pages whose name holds it.
 // SORVIKA_SERVER_BIN names the game server (the build's by default).
+#include "LeaderboardServer.h"
 #include "ServerKit.h"
 #include "WebViewKit.h"
 #include "online/HelpPage.h"

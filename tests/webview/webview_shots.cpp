@@ -3,6 +3,7 @@
 // upload), a hostile page as the panel cleans it, one it refuses, and a redirect to another site.
 // Usage: webview_shots [folder]   (default /tmp/webview-shots); SORVIKA_SERVER_BIN names the server
 // (the build's by default).
+#include "LeaderboardServer.h"
 #include "ServerKit.h"
 #include "WebViewKit.h"
 #include "online/HelpPage.h"
