@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -40,7 +41,20 @@ struct Case {
     std::function<void(TWebBrowser&)> show; // instead of a navigation (the help page)
 };
 
-// The longest time between two turns of the event loop while it is on.
+// The window thread's own processor time so far. On a busy machine a turn of the loop can take
+// long because the thread waited for a processor, not because the view worked; this tells which.
+qint64 threadCpuNs() {
+#ifdef Q_OS_UNIX
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+#else
+    return 0;
+#endif
+}
+
+// The longest time between two turns of the event loop while it is on, and the most processor
+// time the thread spent between two turns.
 class Heartbeat {
 public:
     Heartbeat() {
@@ -50,25 +64,34 @@ public:
     void start() {
         clock_.start();
         last_ = 0;
-        worst_ = 0;
+        lastCpu_ = threadCpuNs();
+        worst_ = worstCpu_ = 0;
         beat_.start();
     }
-    qint64 stop() {
+    void stop() {
         beat_.stop();
         tick();
-        return worst_;
     }
-    void add(qint64 ns) { worst_ = std::max(worst_, ns); }
+    // Work done outside the loop's turns (a forced layout), counted as one turn.
+    void add(qint64 ns, qint64 cpuNs) {
+        worst_ = std::max(worst_, ns);
+        worstCpu_ = std::max(worstCpu_, cpuNs);
+    }
+    qint64 worst() const { return worst_; }
+    qint64 worstCpu() const { return worstCpu_; }
 
 private:
     void tick() {
         const qint64 now = clock_.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
         worst_ = std::max(worst_, now - last_);
+        worstCpu_ = std::max(worstCpu_, cpu - lastCpu_);
         last_ = now;
+        lastCpu_ = cpu;
     }
     QTimer beat_;
     QElapsedTimer clock_;
-    qint64 last_ = 0, worst_ = 0;
+    qint64 last_ = 0, lastCpu_ = 0, worst_ = 0, worstCpu_ = 0;
 };
 
 // Runs the event loop until `done` holds (checked every few milliseconds); QTest::qWaitFor would
@@ -90,6 +113,7 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs) {
 
 struct Run {
     double blockedMs;
+    double cpuMs;
     double shownMs;
     bool ok;
 };
@@ -124,9 +148,11 @@ Run runOnce(TWebBrowser& view, Loopback& site, const Case& c) {
     // Whatever layout is still to do is done now, and counted as blocked.
     QElapsedTimer rest;
     rest.start();
+    const qint64 restCpu = threadCpuNs();
     (void)view.document()->size();
-    heartbeat.add(rest.nsecsElapsed());
-    return {heartbeat.stop() / 1e6, shownMs, finished.first().first().toBool()};
+    heartbeat.add(rest.nsecsElapsed(), threadCpuNs() - restCpu);
+    heartbeat.stop();
+    return {heartbeat.worst() / 1e6, heartbeat.worstCpu() / 1e6, shownMs, finished.first().first().toBool()};
 }
 
 QByteArray png(int side) {
@@ -226,29 +252,33 @@ int main(int argc, char** argv) {
     view.show();
     if (!QTest::qWaitForWindowExposed(&view)) qFatal("view not exposed");
 
-    std::printf("| page | bytes | longest block (ms), worst of %d | median | shown after (ms) | shown |\n",
-                runs);
-    std::printf("|---|---|---|---|---|---|\n");
+    std::printf(
+        "| page | bytes | longest block (ms): worst of %d | median | the thread's own processor time in its "
+        "busiest turn (ms): median | shown after (ms) | shown |\n",
+        runs);
+    std::printf("|---|---|---|---|---|---|---|\n");
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     for (const Case& c : corpus) {
         if (!c.name.contains(only)) continue;
-        QList<double> blocked;
+        QList<double> blocked, cpu;
         double shown = 0;
         bool ok = false;
         for (int r = 0; r < runs; ++r) {
             const Run run = runOnce(view, site, c);
             blocked << run.blockedMs;
+            cpu << run.cpuMs;
             shown = std::max(shown, run.shownMs);
             ok = run.ok;
         }
         std::sort(blocked.begin(), blocked.end());
+        std::sort(cpu.begin(), cpu.end());
         const QString outcome =
             c.show ? QStringLiteral("the page")
             : ok   ? QStringLiteral("cleaned page")
                    : QStringLiteral("own page: ") + view.toPlainText().section(u'\n', 2, 2).left(24);
-        std::printf("| %s | %lld | %.1f | %.1f | %.0f | %s |\n", qPrintable(c.name),
+        std::printf("| %s | %lld | %.1f | %.1f | %.1f | %.0f | %s |\n", qPrintable(c.name),
                     static_cast<long long>(c.answer.size()), blocked.last(), blocked[blocked.size() / 2],
-                    shown, qPrintable(outcome));
+                    cpu[cpu.size() / 2], shown, qPrintable(outcome));
         std::fflush(stdout);
     }
     return 0;
