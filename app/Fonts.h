@@ -15,17 +15,6 @@ inline QFont songTiFont(int pixelSize) {
     return f;
 }
 
-// Pages name their faces themselves ("FONT-FAMILY:宋体"); where a face is missing, the same
-// stand-ins as above take its place instead of fontconfig's Latin default.
-inline void installSongTiSubstitutes() {
-    static const bool installed = [] {
-        QFont::insertSubstitutions(QStringLiteral("宋体"),
-                                   {QStringLiteral("SimSun"), QStringLiteral("Noto Sans Mono CJK SC")});
-        return true;
-    }();
-    (void)installed;
-}
-
 inline QFont heiTiFont(int pixelSize, bool bold) {
     QFont f;
     f.setFamilies({QStringLiteral("黑体"), QStringLiteral("SimHei"), QStringLiteral("Noto Sans CJK SC")});

@@ -4,7 +4,7 @@
 #include "app/Dialogs.h"
 #include "app/ProfileNotice.h"
 #include "app/TAboutBox.h"
-#include "app/TWebBrowser.h"
+#include "online/webview/TWebBrowser.h"
 #include "game/Levels.h"
 #include "game/Nickname.h"
 #include "game/ProfileCodec.h"

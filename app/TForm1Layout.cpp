@@ -3,7 +3,7 @@
 #include "app/Caption.h"
 #include "app/Fonts.h"
 #include "app/TForm1.h"
-#include "app/TWebBrowser.h"
+#include "online/webview/TWebBrowser.h"
 
 #include <QHBoxLayout>
 #include <QTimer>

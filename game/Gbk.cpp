@@ -1,5 +1,7 @@
 #include "game/Gbk.h"
 
+#include <QHash>
+
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
 #else
@@ -98,15 +100,36 @@ std::optional<QString> fromGbk(QByteArrayView bytes) {
 
 QString fromGbkForDisplay(QByteArrayView bytes) {
     if (std::optional<QString> whole = fromGbk(bytes)) return *whole;
-    // Damaged somewhere. Halve at a character boundary until the damage is narrowed down to single
-    // characters, so that a page with one bad byte costs a few conversions, not one per character,
-    // and the result does not depend on how a converter resynchronises after a bad byte.
-    if (pieceEnd(bytes, 0) == bytes.size()) return QString(QChar::ReplacementCharacter);
-    qsizetype middle = 0;
-    while (middle < bytes.size() / 2)
-        middle = pieceEnd(bytes, middle);
-    if (middle == bytes.size()) middle = pieceEnd(bytes, 0);
-    return fromGbkForDisplay(bytes.first(middle)) + fromGbkForDisplay(bytes.sliced(middle));
+    // Damaged somewhere. The bytes go through in stretches of whole characters; a stretch that does
+    // not convert is taken apart character by character, and each distinct character is converted
+    // once. However the damage is spread, the cost stays linear in the length, and the result does
+    // not depend on how a converter resynchronises after a bad byte.
+    constexpr qsizetype kStretch = 256;
+    QString text;
+    text.reserve(bytes.size());
+    QHash<quint32, QString> seen; // a character's bytes -> its text, empty when it has none
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        qsizetype end = at;
+        while (end < bytes.size() && end - at < kStretch)
+            end = pieceEnd(bytes, end);
+        if (std::optional<QString> stretch = fromGbk(bytes.sliced(at, end - at))) {
+            text += *stretch;
+            at = end;
+            continue;
+        }
+        while (at < end) {
+            const qsizetype next = pieceEnd(bytes, at);
+            const QByteArrayView piece = bytes.sliced(at, next - at);
+            const quint32 key = piece.size() == 1 ? 0x10000u | uchar(piece[0])
+                                                  : quint32(uchar(piece[0])) << 8 | uchar(piece[1]);
+            auto it = seen.find(key);
+            if (it == seen.end()) it = seen.insert(key, fromGbk(piece).value_or(QString()));
+            text += it->isEmpty() ? QString(QChar::ReplacementCharacter) : *it;
+            at = next;
+        }
+    }
+    return text;
 }
 
 } // namespace game

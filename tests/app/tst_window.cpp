@@ -3,7 +3,7 @@
 #include "app/BuildSettings.h"
 #include "app/Caption.h"
 #include "app/TForm1.h"
-#include "app/TWebBrowser.h"
+#include "online/webview/TWebBrowser.h"
 #include "game/ProfileCodec.h"
 #include "online/CheckValues.h"
 

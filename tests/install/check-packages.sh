@@ -49,7 +49,7 @@ expect_files "$server" /usr/bin/sorvika-server /usr/lib/systemd/system/sorvika-s
 depends_of() { field Depends "$1" | tr ',' '\n' | sed 's/^ *//; s/ .*//; s/|.*//' | sort -u; }
 game_depends=$(depends_of "$game")
 server_depends=$(depends_of "$server")
-for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libc6 libstdc++6; do
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libxml2 libc6 libstdc++6; do
     grep -qx "$lib" <<<"$game_depends" || fail "the game does not depend on $lib: $game_depends"
 done
 for lib in libqt6core6 libqt6network6 libqt6httpserver6 libqt6sql6 libqt6sql6-sqlite libc6; do

@@ -493,6 +493,11 @@ void TestProfile::gbkToText_data() {
     QTest::newRow("one bad byte in a long run")
         << run + hex("ca 20") + run << false
         << QString("数独").repeated(40) + "\uFFFD " + QString("数独").repeated(40);
+    QTest::newRow("damage everywhere")
+        << hex("8120").repeated(3000) << false << QString("\uFFFD ").repeated(3000);
+    QTest::newRow("damage far apart, in pairs and single bytes")
+        << (hex("cafd").repeated(300) + hex("817f 8120")).repeated(4) << false
+        << (QString("数").repeated(300) + "\uFFFD\x7f\uFFFD ").repeated(4);
 }
 
 void TestProfile::gbkToText() {

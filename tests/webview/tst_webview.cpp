@@ -1,14 +1,15 @@
-// The side panel's web view against the real game server and against a loopback server that
-// answers whatever a case needs: charsets, errors, redirects, links and images.
-#include "ServerKit.h"
-#include "app/TWebBrowser.h"
-#include "online/CheckValues.h"
+// The side panel's web view against a loopback server that answers whatever a case needs:
+// charsets, errors, redirects, links, images and hostile pages. The game server's own pages are
+// tst_leaderboard's.
+#include "WebViewKit.h"
 #include "online/HelpPage.h"
 #include "online/UploadUrl.h"
-#include "online/WebPage.h"
+#include "online/webview/TWebBrowser.h"
+#include "online/webview/WebPage.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -17,143 +18,26 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 
-namespace {
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
-QByteArray response(const QByteArray& status, const QByteArray& headers, const QByteArray& body) {
-    return "HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + QByteArray::number(body.size()) +
-           "\r\nConnection: close\r\n\r\n" + body;
-}
-
-QByteArray htmlPage(const QByteArray& body, const QByteArray& charset = "utf-8") {
-    return response("200 OK", "Content-Type: text/html; charset=" + charset + "\r\n", body);
-}
-
-// An HTTP server on loopback: answers each path with canned bytes (or never, for "hang"), and
-// records every request line it gets.
-class Loopback : public QObject {
-public:
-    QStringList requestLines;
-    QHash<QByteArray, QByteArray> routes; // path with query -> whole response
-    int closedByClient = 0;               // connections the client gave up before an answer
-
-    Loopback() {
-        connect(&server_, &QTcpServer::newConnection, this, &Loopback::accept);
-        server_.listen(QHostAddress::LocalHost);
-    }
-    QString site() const { return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort()); }
-    QString url(const QString& path) const { return "http://" + site() + path; }
-    QStringList paths() const {
-        QStringList out;
-        for (const QString& l : requestLines)
-            out << l.section(' ', 1, 1);
-        return out;
-    }
-
-private:
-    void accept() {
-        while (QTcpSocket* s = server_.nextPendingConnection()) {
-            connect(s, &QTcpSocket::disconnected, s, [this, s] {
-                if (!s->property("answered").toBool()) ++closedByClient;
-                s->deleteLater();
-            });
-            connect(s, &QTcpSocket::readyRead, this, [this, s] {
-                QByteArray& buf = buffers_[s];
-                buf += s->readAll();
-                if (!buf.contains("\r\n\r\n")) return;
-                const QByteArray line = buf.left(buf.indexOf("\r\n"));
-                buffers_.remove(s);
-                requestLines << QString::fromLatin1(line);
-                const QByteArray answer =
-                    routes.value(line.split(' ').value(1), response("404 Not Found", {}, {}));
-                if (answer == "hang") return;
-                s->setProperty("answered", true);
-                s->write(answer);
-                s->disconnectFromHost();
-            });
-        }
-    }
-    QTcpServer server_;
-    QHash<QTcpSocket*, QByteArray> buffers_;
-};
-
-TProfile profile(const QByteArray& gbkName, int32_t level, int32_t minTime, int32_t uid) {
-    TProfile p;
-    p.Level = level;
-    p.MinTime = minTime;
-    p.UID = uid;
-    p.NameLen = static_cast<uint8_t>(gbkName.size());
-    std::memcpy(p.NameBytes, gbkName.constData(), gbkName.size());
-    p.Abc1 = online::checkValue1(level, minTime);
-    p.Abc2 = online::checkValue2(minTime);
-    return p;
-}
-
-// The visible lines of what the view shows.
-QStringList shownLines(const TWebBrowser& view) {
-    QStringList lines;
-    for (const QString& l : view.toPlainText().split(QChar::LineSeparator).join('\n').split('\n')) {
-        if (!l.trimmed().isEmpty()) lines << l.trimmed();
-    }
-    return lines;
-}
-
-} // namespace
-
-class TestWebView : public QObject {
+class TestWebView : public PanelFixture {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    ServerProcess gameServer_;
     Loopback site_;
-    std::unique_ptr<TWebBrowser> wb_;
-    QList<QUrl> openedExternally_;
-
-    QString gameServerHost() const { return QStringLiteral("127.0.0.1:%1").arg(gameServer_.port()); }
-
-    // Starts a navigation and waits for it to end; the result is loadFinished's argument.
-    bool load(const std::function<void()>& start) {
-        QSignalSpy finished(wb_.get(), &TWebBrowser::loadFinished);
-        start();
-        if (finished.isEmpty() && !finished.wait(15000)) return false;
-        return finished.size() == 1 && finished.first().first().toBool();
-    }
-    bool navigate(const QString& url) {
-        return load([&] { wb_->Navigate(url); });
-    }
-
-    // Clicks the first link whose address contains hrefPart, where the player would click it.
-    bool clickLink(const QString& hrefPart) {
-        for (QTextBlock b = wb_->document()->begin(); b.isValid(); b = b.next()) {
-            for (auto it = b.begin(); !it.atEnd(); ++it) {
-                const QTextFragment f = it.fragment();
-                if (!f.charFormat().isAnchor() || !f.charFormat().anchorHref().contains(hrefPart)) continue;
-                QTextCursor c(wb_->document());
-                c.setPosition(f.position() + 1);
-                wb_->ensureCursorVisible();
-                const QRect r = wb_->cursorRect(c);
-                QTest::mouseClick(wb_->viewport(), Qt::LeftButton, {}, r.center() - QPoint(2, 0));
-                return true;
-            }
-        }
-        return false;
-    }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(dir_.isValid());
-        QString error;
-        QVERIFY2(gameServer_.start("sqlite:" + dir_.filePath("scores.sqlite"), {"--rate-limit", "0"}, &error),
-                 qPrintable(error));
-        wb_ = std::make_unique<TWebBrowser>();
-        wb_->resize(209, 369); // the side panel's view
-        wb_->setExternalOpener([this](const QUrl& url) { openedExternally_ << url; });
-        wb_->setTimeoutMs(1500);
-        wb_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(wb_.get()));
-    }
+    void initTestCase() { QVERIFY(showView()); }
     void init() {
         wb_->resize(209, 369);
         site_.requestLines.clear();
@@ -191,49 +75,13 @@ private slots:
         QTRY_VERIFY(wb_->verticalScrollBar()->isVisible());
     }
 
-    void uploadShowsTheRank() {
-        const QByteArray name = QByteArray::fromHex("cafdb6c0cde6bcd2d2bbbac5"); // 数独玩家一号, GBK
-        QVERIFY(navigate(online::uploadUrl(gameServerHost(), profile(name, 3, 245, 4321), 77)));
-        const QString text = shownLines(*wb_).join('\n');
-        QVERIFY2(text.contains("数独玩家一号，"), qPrintable(text));
-        QVERIFY2(text.contains("当前排名：第 1 名"), qPrintable(text));
-        QVERIFY(wb_->url().toString().startsWith("http://" + gameServerHost() + "/revdata.php?nam=%CA%FD"));
-    }
-
-    void leaderboardLinksNavigateThePanel() {
-        QVERIFY(navigate(online::uploadUrl(gameServerHost(), profile("player-two", 5, 300, 12), 1)));
-        QVERIFY(navigate(online::leaderboardUrl(gameServerHost())));
-        QVERIFY(shownLines(*wb_).join('\n').contains("player-two"));
-        QVERIFY(load([&] { QVERIFY(clickLink("level=5")); }));
-        QCOMPARE(wb_->url().toString(), "http://" + gameServerHost() + "/phb.php?level=5");
-        const QString text = shownLines(*wb_).join('\n');
-        QVERIFY2(text.contains("共 1 名玩家（5独孤求解）"), qPrintable(text));
-        QVERIFY(text.contains("player-two"));
-        QVERIFY(!text.contains("数独玩家一号"));
-        QVERIFY(openedExternally_.isEmpty());
-    }
-
-    void leaderboardFitsThePanel() {
-        // Every column of the widest row stands inside the panel, with room for the scroll bar.
-        for (int i = 0; i < 40; ++i) {
-            const QString name =
-                QStringLiteral("长名玩家%1号数独").arg(i, 2, 10, QLatin1Char('0')); // 16 bytes
-            QVERIFY(
-                navigate(online::uploadUrl(gameServerHost(), profile(gbk(name), 4, 10000 + i, 100 + i), 1)));
-        }
-        QVERIFY(navigate(online::leaderboardUrl(gameServerHost())));
-        QVERIFY(wb_->verticalScrollBar()->isVisible());
-        QVERIFY(!wb_->horizontalScrollBar()->isVisible());
-        QVERIFY(wb_->document()->idealWidth() <= wb_->viewport()->width());
-        QVERIFY(shownLines(*wb_).join('\n').contains("秒"));
-    }
-
     void requestsGoOutAsBuilt_data() {
         QTest::addColumn<QString>("path");
         QTest::newRow("name with & = # and a blank")
-            << online::uploadUrl("HOST", profile("ab cd&level=5#x", 1, -1, 0), 77).section("HOST", 1);
-        QTest::newRow("GBK name")
-            << online::uploadUrl("HOST", profile("\xca\xfd\xb6\xc0\xcd\xe6", 2, 95, 1), 3).section("HOST", 1);
+            << online::uploadUrl("HOST", signedProfile("ab cd&level=5#x", 1, -1, 0), 77).section("HOST", 1);
+        QTest::newRow("GBK name") << online::uploadUrl("HOST",
+                                                       signedProfile("\xca\xfd\xb6\xc0\xcd\xe6", 2, 95, 1), 3)
+                                         .section("HOST", 1);
         QTest::newRow("leaderboard page") << QString("/phb.php?level=2&page=3");
     }
     void requestsGoOutAsBuilt() {
@@ -335,6 +183,70 @@ private slots:
         QVERIFY(shownLines(*wb_).join('\n').contains("转向次数过多"));
     }
 
+    // A redirect is the server's doing, not the player's: one to another site ends the navigation
+    // in a page of the panel's own that offers the address, and nothing opens until it is clicked.
+    void redirectsToOtherSitesEndInThePanel() {
+        site_.routes["/away"] = response("302 Found", "Location: http://example.org/x?y=1\r\n", {});
+        site_.routes["/file"] = response("302 Found", "Location: file:///etc/passwd\r\n", {});
+        site_.routes["/tls"] =
+            response("301 Moved Permanently", "Location: https://" + site_.site().toLatin1() + "/\r\n", {});
+        QSignalSpy navigations(wb_.get(), &TWebBrowser::navigateRequested);
+        QVERIFY(!navigate(site_.url("/away")));
+        QVERIFY2(shownLines(*wb_).join('\n').contains("转到了 example.org"),
+                 qPrintable(shownLines(*wb_).join('\n')));
+        QCOMPARE(wb_->url().toString(), site_.url("/away"));
+        QVERIFY(openedExternally_.isEmpty());
+        QVERIFY(clickLink("example.org"));
+        QCOMPARE(openedExternally_, QList<QUrl>{QUrl("http://example.org/x?y=1")});
+        // Another scheme is another site; an address that is no web page is named, not offered.
+        QVERIFY(!navigate(site_.url("/tls")));
+        QVERIFY(shownLines(*wb_).join('\n').contains("https://" + site_.site() + "/"));
+        QVERIFY(!navigate(site_.url("/file")));
+        QVERIFY(shownLines(*wb_).join('\n').contains("file:///etc/passwd"));
+        QVERIFY(!clickLink("file:"));
+        QCOMPARE(navigations.size(), 3);
+        QCOMPARE(site_.paths(), (QStringList{"/away", "/tls", "/file"}));
+    }
+
+    // Pages made to freeze, crash or exhaust the view: each is shown cleaned or refused with the
+    // panel's own page, and the engine is never asked for a resource.
+    void hostilePages_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("shows");
+        QTest::newRow("tables 20 deep") << htmlPage(hostile::nestedTables(20)) << true << QString();
+        QTest::newRow("tables 20,000 deep") << htmlPage(hostile::nestedTables(20000)) << true << QString();
+        QTest::newRow("tables 3 deep") << htmlPage(hostile::nestedTables(3)) << false << "deep";
+        QTest::newRow("8,000 paragraphs") << htmlPage(hostile::paragraphs(8000)) << true << QString();
+        QTest::newRow("a line of 100 kB") << htmlPage(hostile::oneLine(100000)) << true << QString();
+        QTest::newRow("a paragraph of 20,000 line breaks")
+            << htmlPage(hostile::lineBreaks(200000)) << true << QString();
+        QTest::newRow("a tag of 100,000 attributes")
+            << htmlPage(hostile::attributes(700000)) << true << QString();
+        QTest::newRow("100,000 elements") << htmlPage(hostile::elements(800000)) << true << QString();
+        QTest::newRow("1 MB of 0xFF declared GBK")
+            << htmlPage(QByteArray(1000000, '\xff'), "gbk") << true << QString();
+        QTest::newRow("1 MB of random bytes declared GBK")
+            << htmlPage(hostile::damagedGbk(1000000, 1), "gbk") << true << QString();
+        QTest::newRow("damaged GBK keeps its whole characters")
+            << htmlPage(QByteArray::fromHex("cafd 8120 b6c0"), "gbk") << false << "数\uFFFD 独";
+    }
+    void hostilePages() {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, refused);
+        QFETCH(QString, shows);
+        const int requestsBefore = wb_->resourceRequests();
+        site_.routes["/hostile"] = answer;
+        QCOMPARE(navigate(site_.url("/hostile")), !refused);
+        const QString text = shownLines(*wb_).join('\n');
+        if (refused) {
+            QVERIFY2(text.contains("返回的页面过于复杂，没有显示。"), qPrintable(text.left(200)));
+        } else {
+            QVERIFY2(text.contains(shows), qPrintable(text.left(200)));
+        }
+        QCOMPARE(wb_->resourceRequests(), requestsBefore);
+    }
+
     void otherSitesGoToTheDesktopBrowser() {
         site_.routes["/links"] = htmlPage("<a href=\"http://example.org/x\">away</a> "
                                           "<a href=\"mailto:a@b.c\">mail</a> "
@@ -342,8 +254,11 @@ private slots:
                                           "<a href=\"file:///etc/passwd\">file</a>");
         QVERIFY(navigate(site_.url("/links")));
         QSignalSpy navigations(wb_.get(), &TWebBrowser::navigateRequested);
-        for (const char* href : {"example.org", "mailto:", "javascript:", "file:"})
-            QVERIFY(clickLink(href));
+        QVERIFY(clickLink("example.org"));
+        // Addresses the panel never opens are no links at all: their text shows, nothing to click.
+        for (const char* href : {"mailto:", "javascript:", "file:"})
+            QVERIFY(!clickLink(href));
+        QCOMPARE(shownLines(*wb_), QStringList{"away mail js file"});
         QCOMPARE(openedExternally_, QList<QUrl>{QUrl("http://example.org/x")});
         QCOMPARE(navigations.size(), 0);
         QCOMPARE(wb_->url().toString(), site_.url("/links"));
@@ -370,23 +285,103 @@ private slots:
         QVERIFY(wb_->viewport()->cursor().shape() != Qt::BusyCursor);
     }
 
-    void imagesOnlyFromTheSameSite() {
+    void imagesOnlyFromTheSameSiteAndWithinTheirBounds() {
         Loopback other;
-        QImage png(4, 4, QImage::Format_RGB32);
-        png.fill(Qt::red);
-        QByteArray pngBytes;
-        QBuffer buffer(&pngBytes);
-        png.save(&buffer, "PNG");
-        const QByteArray image = response("200 OK", "Content-Type: image/png\r\n", pngBytes);
-        site_.routes["/i.png"] = image;
-        other.routes["/i.png"] = image;
-        // The other site's image comes first: the layout asks for images in page order, so had it
-        // been fetched, its request would have gone out before the same-site one.
+        const auto png = [](int width, int height) {
+            QImage image(width, height, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            image.save(&buffer, "PNG");
+            return response("200 OK", "Content-Type: image/png\r\n", bytes);
+        };
+        site_.routes["/i.png"] = png(4, 4);
+        other.routes["/i.png"] = png(4, 4);
+        site_.routes["/wide.png"] = png(online::kMaxImageSide + 1, 4);
+        site_.routes["/text.png"] = response("200 OK", "Content-Type: image/png\r\n", "<svg></svg>");
         site_.routes["/img"] = htmlPage("<img src=\"" + other.url("/i.png").toLatin1() +
-                                        "\"><img src=\"file:///etc/hostname\"><img src=\"/i.png\">");
+                                        "\"><img src=\"file:///etc/hostname\"><img src=\"/i.png\">"
+                                        "<img src=\"/wide.png\"><img src=\"/text.png\">");
+        QSignalSpy loaded(wb_.get(), &TWebBrowser::imageLoaded);
         QVERIFY(navigate(site_.url("/img")));
-        QTRY_COMPARE(site_.paths(), (QStringList{"/img", "/i.png"}));
+        QTRY_COMPARE(loaded.size(), 3);
+        QStringList paths = site_.paths();
+        paths.sort();
+        QCOMPARE(paths, (QStringList{"/i.png", "/img", "/text.png", "/wide.png"}));
         QVERIFY(other.requestLines.isEmpty());
+        QCOMPARE(wb_->pageImage(0).size(), QSize(4, 4));
+        QVERIFY(wb_->pageImage(1).isNull()); // wider than the panel ever shows, refused from its header
+        QVERIFY(wb_->pageImage(2).isNull()); // not a picture
+    }
+
+    // The page names the disk, devices and the program's own resources in every way it can; none
+    // of it is read. A FIFO shows it: whatever opened it to read would wait for a writer, and a
+    // watcher on another thread sees the reader come (and lets it go). inotify sees any other file
+    // of the folder (the working folder, for relative names) being opened.
+    void pagesNamingLocalThingsReadNothing() {
+#ifdef Q_OS_LINUX
+        QTemporaryDir local;
+        const QString fifo = local.filePath("fifo");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString png = local.filePath("a.png");
+        QImage(8, 8, QImage::Format_RGB32).save(png);
+        for (const char* name : {"data", "passwd", "style.css"})
+            QVERIFY(QFile(local.filePath(name)).open(QIODevice::WriteOnly));
+        const QString formerFolder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(local.path()));
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(local.path()).constData(),
+                                    IN_OPEN | IN_ACCESS) >= 0);
+        std::atomic<bool> watching{true};
+        std::atomic<int> fifoReaders{0};
+        std::thread watcher([&] {
+            while (watching) {
+                const int w = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                if (w >= 0) {
+                    ++fifoReaders;
+                    ::close(w);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+
+        const QByteArray page =
+            hostile::localResources(fifo, png) +
+            "<img src=\"a.png\"><img src=\"fifo\"><link rel=stylesheet href=\"style.css\">";
+        const int requestsBefore = wb_->resourceRequests();
+        site_.routes["/local"] = htmlPage(page);
+        // What may go out: the page, then its images as requests to its own site.
+        QStringList expected{"/local"};
+        for (const QUrl& image : online::cleanPage(QString::fromUtf8(page), QUrl(site_.url("/local"))).images)
+            expected << image.toString(QUrl::FullyEncoded | QUrl::RemoveScheme | QUrl::RemoveAuthority);
+        QVERIFY(expected.contains("/etc/passwd") && expected.contains(png));
+        QSignalSpy loaded(wb_.get(), &TWebBrowser::imageLoaded);
+        QVERIFY(navigate(site_.url("/local")));
+        QVERIFY(shownLines(*wb_).contains("shown"));
+        QTRY_COMPARE(loaded.size(), expected.size() - 1);
+        QStringList paths = site_.paths();
+        paths.sort();
+        expected.sort();
+        QCOMPARE(paths, expected);
+        // The program's own text goes by the same rules (on about:blank, where no image is fetched).
+        wb_->WriteDocument(QString::fromUtf8(page));
+        QVERIFY(shownLines(*wb_).contains("shown"));
+        QTest::qWait(100);
+        QCOMPARE(site_.paths().size(), expected.size());
+
+        watching = false;
+        watcher.join();
+        char events[4096];
+        const ssize_t seen = ::read(watch, events, sizeof events);
+        ::close(watch);
+        QVERIFY(QDir::setCurrent(formerFolder));
+        QCOMPARE(fifoReaders.load(), 0);
+        QCOMPARE(seen, ssize_t(-1)); // no event: nothing in the folder was opened
+        QCOMPARE(wb_->resourceRequests(), requestsBefore);
+#else
+        QSKIP("inotify and FIFOs are Linux's");
+#endif
     }
 };
 

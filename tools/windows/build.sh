@@ -131,8 +131,9 @@ package() {
 build_qt
 [[ "$mode" == --qt-only ]] && exit 0
 
+libxml2_prefix=$("$here/libxml2.sh")
 say "configuring the game in $build"
-cmake -S "$root" -B "$build" -G Ninja \
+cmake -S "$root" -B "$build" -G Ninja -DSORVIKA_WINDOWS_LIBXML2="$libxml2_prefix" \
     -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64-x86_64.cmake" -DSORVIKA_WINDOWS_QT="$qt_prefix" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$here/wine-run.sh" \

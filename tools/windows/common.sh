@@ -48,3 +48,16 @@ install_missing() {
         DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
     fi
 }
+
+# apt-get source needs a deb-src line; one for the running release is added when there is none.
+ensure_deb_src() {
+    grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/ && return
+    local codename
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    say "adding a deb-src line for $codename"
+    printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
+        "Suites: $codename $codename-updates" "Components: main" \
+        "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+        "${sudo[@]}" tee /etc/apt/sources.list.d/sorvika-deb-src.sources >/dev/null
+    "${sudo[@]}" apt-get update -qq
+}

@@ -1,4 +1,4 @@
-#include "online/WebPage.h"
+#include "online/webview/WebPage.h"
 
 #include "game/Gbk.h"
 
@@ -90,23 +90,6 @@ LinkAction linkAction(const QUrl& pageUrl, const QUrl& link) {
     return LinkAction::Navigate;
 }
 
-HiddenScrollBars hiddenScrollBars(const QString& html) {
-    static const QRegularExpression bodyStyle(QStringLiteral(R"(<body\b[^>]*\bstyle\s*=\s*(["'])(.*?)\1)"),
-                                              QRegularExpression::CaseInsensitiveOption |
-                                                  QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression overflow(QStringLiteral(R"(overflow(-x|-y)?\s*:\s*hidden)"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    HiddenScrollBars hidden;
-    const auto body = bodyStyle.match(html);
-    if (!body.hasMatch()) return hidden;
-    for (auto it = overflow.globalMatch(body.captured(2)); it.hasNext();) {
-        const QString axis = it.next().captured(1).toLower();
-        if (axis != QLatin1String("-y")) hidden.horizontal = true;
-        if (axis != QLatin1String("-x")) hidden.vertical = true;
-    }
-    return hidden;
-}
-
 QString errorPage(PageFailure failure, const QUrl& url, const QString& detail) {
     const QString site = escaped(siteName(url));
     QString what;
@@ -129,6 +112,9 @@ QString errorPage(PageFailure failure, const QUrl& url, const QString& detail) {
     case PageFailure::TooManyRedirects:
         what = QStringLiteral("服务器 %1 的页面转向次数过多。").arg(site);
         break;
+    case PageFailure::TooComplex:
+        what = QStringLiteral("服务器 %1 返回的页面过于复杂，没有显示。").arg(site);
+        break;
     case PageFailure::Unsupported:
         what = QStringLiteral("无法打开这个地址。");
         break;
@@ -139,6 +125,19 @@ QString errorPage(PageFailure failure, const QUrl& url, const QString& detail) {
     QString body = QStringLiteral("<b>无法显示此页</b><br><br>") + what;
     if (!detail.isEmpty()) body += QStringLiteral("<br>（") + escaped(detail) + QStringLiteral("）");
     body += QStringLiteral("<br><br>地址：") + escaped(url.toString());
+    return ownPage(body);
+}
+
+QString offSitePage(const QUrl& from, const QUrl& to) {
+    QString body =
+        QStringLiteral("<b>此页转到了另一个网站</b><br><br>服务器 %1 把这个页面转到了 %2，面板里不打开。")
+            .arg(escaped(siteName(from)), escaped(siteName(to)));
+    const bool web = to.scheme() == QLatin1String("http") || to.scheme() == QLatin1String("https");
+    if (web && !to.host().isEmpty()) {
+        body += QStringLiteral("<br><br>要在浏览器中打开，请点击：<br><a href=\"%1\">%2</a>")
+                    .arg(escaped(to.toString(QUrl::FullyEncoded)), escaped(to.toString()));
+    }
+    body += QStringLiteral("<br><br>原地址：") + escaped(from.toString());
     return ownPage(body);
 }
 

@@ -5,8 +5,7 @@
 #include <QUrl>
 
 // What the side panel's web view decides about pages without touching a widget: how a page's bytes
-// become text, where a link goes, what the page's body asks of the scroll bars, and the view's own
-// error pages.
+// become text, where a link goes, and the view's own pages.
 namespace online {
 
 // The largest answer the panel shows; anything bigger is refused, not cut.
@@ -30,13 +29,6 @@ enum class LinkAction { Navigate, ScrollToAnchor, OpenExternally, Ignore };
 LinkAction linkAction(const QUrl& pageUrl, const QUrl& resolvedLink);
 bool sameSite(const QUrl& a, const QUrl& b);
 
-// Whether the page's <body style="..."> hides the horizontal and the vertical scroll bar.
-struct HiddenScrollBars {
-    bool horizontal = false;
-    bool vertical = false;
-};
-HiddenScrollBars hiddenScrollBars(const QString& html);
-
 // Why the panel shows its own page instead of the server's.
 enum class PageFailure {
     Unreachable, // refused, host unknown, network down
@@ -45,12 +37,18 @@ enum class PageFailure {
     NoPage,      // an HTTP error status with an empty body
     NotAPage,    // an answer that is neither HTML nor text
     TooManyRedirects,
+    TooComplex,  // beyond the cleaner's bounds (nesting, elements, text, ...)
     Unsupported, // an address the panel cannot open (not http, https or about:blank)
     Other,
 };
 // A short page in Chinese that names the site and what happened; detail is shown as given (the
 // status code, a reason from the network layer).
 QString errorPage(PageFailure failure, const QUrl& url, const QString& detail = {});
+
+// The end of a navigation that the server redirected to another site: the panel does not follow,
+// and offers the address as a link that goes to the desktop's browser when the player clicks it.
+// A redirect is the server's doing, not the player's, so nothing opens by itself.
+QString offSitePage(const QUrl& from, const QUrl& to);
 
 // "正在加载…", shown while a page takes its time.
 QString loadingPage(const QUrl& url);

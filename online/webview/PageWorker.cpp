@@ -1,0 +1,60 @@
+#include "online/webview/PageWorker.h"
+
+#include "online/webview/WebPage.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QImageReader>
+
+void PageWorker::prepare(quint64 generation, const QByteArray& body, const QByteArray& contentType, bool html,
+                         const QUrl& url, const online::PageBounds& bounds, const ViewArea& area) {
+    if (generation < FWanted->load()) return;
+    const QString text = online::decodePage(body, contentType);
+    PreparedPage ready;
+    ready.page = html ? online::cleanPage(text, url, bounds) : online::cleanPlainText(text, bounds);
+    if (!ready.page.refused && generation >= FWanted->load()) {
+        PanelDocument* doc = makePanelDocument(ready.page, FFont, FMargin);
+        if (!ready.page.images.isEmpty()) ready.imagePositions = imagePositions(*doc);
+        if (!ready.page.hidesVerticalScrollBar && area.width > 0) {
+            // A layout here, off the view's thread, only to measure; the view lays it out anew.
+            doc->documentLayout()->registerHandler(QTextFormat::ImageObject, &FNoImages);
+            doc->setLayoutEnabled(true);
+            doc->setTextWidth(area.width);
+            ready.needsVerticalScrollBar = doc->size().height() > area.height;
+            doc->setLayoutEnabled(false);
+        }
+        doc->moveToThread(FViewThread);
+        // Should the view be gone before it takes the document, the last owner deletes it.
+        ready.document.reset(doc, [](PanelDocument* d) { d->deleteLater(); });
+        ready.page.html.clear();
+    }
+    emit prepared(generation, ready);
+}
+
+void PageWorker::decodeImage(quint64 generation, int index, const QByteArray& bytes) {
+    if (generation < FWanted->load()) return;
+    emit imageDecoded(generation, index, online::decodeImage(bytes));
+}
+
+namespace online {
+
+QImage decodeImage(const QByteArray& bytes) {
+    if (bytes.size() > kMaxImageBytes) return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    if (format != "png" && format != "jpeg" && format != "jpg" && format != "gif" && format != "bmp")
+        return {};
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kMaxImageSide || size.height() > kMaxImageSide ||
+        qint64(size.width()) * size.height() > kMaxImagePixels)
+        return {};
+    QImage image;
+    if (!reader.read(&image) || image.size() != size) return {};
+    return image;
+}
+
+} // namespace online

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "online/webview/PageCleaner.h"
+#include "online/webview/PanelDocument.h"
+
+#include <QByteArray>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QUrl>
+
+#include <atomic>
+#include <memory>
+
+// A page made ready for the view: cleaned, and its document built (not laid out), handed over to
+// the view's thread.
+struct PreparedPage {
+    online::CleanPage page;                  // its html is left out: the document holds it
+    std::shared_ptr<PanelDocument> document; // null when the page was refused
+    QHash<int, QList<int>> imagePositions;
+    // Taller than the view: the vertical scroll bar is there before the view lays the page out,
+    // which then does so once, not a second time when the bar appears.
+    bool needsVerticalScrollBar = false;
+};
+
+// The view's text area without scroll bars, for the worker to tell whether a page needs one.
+struct ViewArea {
+    int width = 0;
+    int height = 0;
+};
+
+// The view's work that grows with what the server sent: decoding a page, cleaning it, decoding an
+// image. It runs on a thread of its own, so that however long a page of up to 1 MB takes, the
+// window goes on answering; a request for an older page than the newest one asked for is skipped.
+class PageWorker : public QObject {
+    Q_OBJECT
+public:
+    // `wanted`: the newest page generation the view waits for, shared with it; `viewThread`: where
+    // the documents go.
+    PageWorker(std::shared_ptr<std::atomic<quint64>> wanted, QThread* viewThread, const QFont& font,
+               int margin)
+        : FWanted(std::move(wanted)), FViewThread(viewThread), FFont(font), FMargin(margin) {}
+
+    void prepare(quint64 generation, const QByteArray& body, const QByteArray& contentType, bool html,
+                 const QUrl& url, const online::PageBounds& bounds, const ViewArea& area);
+    void decodeImage(quint64 generation, int index, const QByteArray& bytes);
+
+signals:
+    void prepared(quint64 generation, const PreparedPage& page);
+    void imageDecoded(quint64 generation, int index, const QImage& image);
+
+private:
+    std::shared_ptr<std::atomic<quint64>> FWanted;
+    QThread* FViewThread;
+    QFont FFont;
+    int FMargin;
+    PanelImages FNoImages; // sizes images for the measuring layout, as the view does before they come
+};
+
+namespace online {
+
+// An image of a page as the panel accepts it: PNG, JPEG, GIF or BMP, no side above kMaxImageSide
+// and no more than kMaxImagePixels, checked from its header before a pixel is decoded; null for
+// anything else.
+constexpr int kMaxImageSide = 1024;
+constexpr qint64 kMaxImagePixels = 1024 * 1024;
+constexpr qint64 kMaxImageBytes = 1024 * 1024;
+QImage decodeImage(const QByteArray& bytes);
+
+} // namespace online
+
+Q_DECLARE_METATYPE(PreparedPage)
+Q_DECLARE_METATYPE(ViewArea)
+Q_DECLARE_METATYPE(online::PageBounds)

@@ -1,0 +1,76 @@
+#pragma once
+
+// Shared by the side panel's tests and its benchmark: a loopback HTTP server that answers canned
+// bytes, the hostile pages the panel is tried with, and the panel as the tests drive it.
+#include "game/TProfile.h"
+#include "online/webview/TWebBrowser.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QTcpSocket;
+
+QByteArray response(const QByteArray& status, const QByteArray& headers, const QByteArray& body);
+QByteArray htmlPage(const QByteArray& body, const QByteArray& charset = "utf-8");
+
+// An HTTP server on loopback: answers each path with canned bytes (or never, for "hang"), and
+// records every request line it gets.
+class Loopback : public QObject {
+public:
+    QStringList requestLines;
+    QHash<QByteArray, QByteArray> routes; // path with query -> whole response
+    int closedByClient = 0;               // connections the client gave up before an answer
+
+    Loopback();
+    QString site() const { return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort()); }
+    QString url(const QString& path) const { return "http://" + site() + path; }
+    QStringList paths() const;
+
+private:
+    void accept();
+    QTcpServer server_;
+    QHash<QTcpSocket*, QByteArray> buffers_;
+};
+
+// Hostile pages (their HTML or bytes), each of about `bytes` where the kind allows.
+namespace hostile {
+QByteArray nestedTables(int depth);
+QByteArray paragraphs(int count, int charactersEach = 4);
+QByteArray oneLine(qsizetype bytes);                    // text without a break
+QByteArray lineBreaks(qsizetype bytes);                 // short lines joined by <br> in one paragraph
+QByteArray attributes(qsizetype bytes);                 // one start tag with as many attributes as fit
+QByteArray elements(qsizetype bytes);                   // <b>x</b> again and again
+QByteArray unmatchedEndTags(qsizetype bytes, int open); // `open` elements, then end tags of none
+QByteArray damagedGbk(qsizetype bytes, quint32 seed);   // random bytes
+QByteArray localResources(const QString& fifo,
+                          const QString& pngOnDisk); // images and a style sheet naming local things
+} // namespace hostile
+
+// The panel as the tests drive it: a view of the side panel's size whose links to other sites are
+// caught in openedExternally_.
+class PanelFixture : public QObject {
+protected:
+    std::unique_ptr<TWebBrowser> wb_;
+    QList<QUrl> openedExternally_;
+
+    bool showView();
+    // Starts a navigation and waits for it to end; the result is loadFinished's argument.
+    bool load(const std::function<void()>& start);
+    bool navigate(const QString& url);
+    // Clicks the first link whose address contains hrefPart, where the player would click it.
+    bool clickLink(const QString& hrefPart);
+};
+
+// The visible lines of what the view shows.
+QStringList shownLines(const TWebBrowser& view);
+
+// A profile with the given stored name bytes and best time, signed as the game signs it.
+TProfile signedProfile(const QByteArray& gbkName, int32_t level, int32_t minTime, int32_t uid);

@@ -1,0 +1,261 @@
+// The cleaner every page of the side panel goes through, on its own: what it keeps of a page, what
+// it refuses, and the bound it puts on libxml2's own cost.
+#include "online/webview/PageCleaner.h"
+#include "online/webview/TagScan.h"
+
+#include <QTest>
+
+#include <thread>
+
+#include <libxml/HTMLparser.h>
+
+namespace {
+
+const QUrl kPage("http://game.example:8080/dir/page.php");
+
+// The rebuilt body, between <body ...> and </body>.
+QString body(const online::CleanPage& page) {
+    const qsizetype start = page.html.indexOf(u'>', page.html.indexOf(u"<body")) + 1;
+    return page.html.mid(start, page.html.lastIndexOf(u"</body>") - start);
+}
+
+QString head(const online::CleanPage& page) {
+    const qsizetype start = page.html.indexOf(u"<head>") + 6;
+    return page.html.mid(start, page.html.indexOf(u"</head>") - start);
+}
+
+// The most attributes libxml2 gives any element of the text, as the panel parses it.
+int mostAttributesParsed(const QByteArray& html) {
+    htmlDocPtr doc = htmlReadMemory(html.constData(), int(html.size()), nullptr, "UTF-8",
+                                    HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
+                                        HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC);
+    int most = 0;
+    QList<xmlNode*> stack{xmlDocGetRootElement(doc)};
+    while (!stack.isEmpty()) {
+        xmlNode* n = stack.takeLast();
+        if (!n) continue;
+        int count = 0;
+        for (xmlAttr* a = n->properties; a; a = a->next)
+            ++count;
+        most = std::max(most, count);
+        for (xmlNode* c = n->children; c; c = c->next)
+            stack << c;
+    }
+    xmlFreeDoc(doc);
+    return most;
+}
+
+QByteArray attributes(int count) {
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += " a" + QByteArray::number(i);
+    return out;
+}
+
+} // namespace
+
+class TestPageCleaner : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keepsAShortListCheckingEveryValue_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("what the game's pages use")
+            << R"(<p class="t" align="center">a<br><b>b</b> <i>c</i> <a href="/phb.php?level=1&amp;page=2">d</a>)"
+               R"(<font color="red">e</font></p>)"
+            << R"(<p class="t" align="center">a<br><b>b</b> <i>c</i> )"
+               R"(<a href="http://game.example:8080/phb.php?level=1&amp;page=2">d</a><font color="#ff0000">e</font></p>)";
+        QTest::newRow("a table as the leaderboard has it")
+            << R"(<table width="100%" cellspacing="0" cellpadding="2"><tr bgcolor="#e8eef7"><th align="right" )"
+               R"(width="17%">名次</th><td align="center" title="奇门九数">3</td></tr></table>)"
+            << R"(<table width="100%" cellspacing="0" cellpadding="2"><tr bgcolor="#e8eef7"><th align="right" )"
+               R"(width="17%">名次</th><td title="奇门九数" align="center">3</td></tr></table>)";
+        QTest::newRow("scripts, styles and forms go with their content")
+            << "<p>a<script>alert(1)</script><noscript>n</noscript><iframe "
+               "src=x>f</iframe><textarea>t</textarea>"
+               "<select><option>o</option></select><object data=x>o</object><svg><text>s</text></svg>b</p>"
+            << "<p>ab</p>";
+        QTest::newRow("other elements are flattened, blocks kept as blocks")
+            << "<h1 onclick=x>T</h1><ul><li>one<li>two</ul><blink>x</blink><marquee>y</marquee><u>z</u>"
+            << "<div>T</div><div><div>one</div><div>two</div></div>xyz";
+        QTest::newRow("event handlers and unknown attributes go")
+            << R"~(<p onmouseover="x()" id="i" lang="zh" style="color:#00f;position:fixed">a</p>)~"
+            << R"(<p style="color:#0000ff;">a</p>)";
+        QTest::newRow("values out of range or of the wrong kind go")
+            << R"~(<table width="99999" border="100" cellpadding="-1" bgcolor="url(x)"><tr><td colspan="99" )~"
+               R"(rowspan="x" width="50%" valign="sideways">a</td></tr></table><font color="#12">b</font>)"
+            << R"(<table><tr><td width="50%">a</td></tr></table>b)";
+        QTest::newRow("links: same site, other sites, fragments; never anything else")
+            << R"(<a href="next.php">1</a><a href="//other.example/x y">2</a><a href="#top">3</a>)"
+               R"~(<a href="javascript:alert(1)">4</a><a href="file:///etc/passwd">5</a><a href="data:text/html,x">6</a>)~"
+               R"(<a href="mailto:a@b.c">7</a><a href=" JAVASCRIPT:x">8</a><a name="top">9</a>)"
+            << R"(<a href="http://game.example:8080/dir/next.php">1</a><a href="http://other.example/x%20y">2</a>)"
+               R"(<a href="#top">3</a>45678<a name="top">9</a>)";
+        QTest::newRow("images: the page's own site only, under a name of the view's")
+            << R"(<img src="/a.png" width="20" height="99999"><img src="http://other.example/b.png">)"
+               R"(<img src="file:///dev/zero"><img src="data:image/png;base64,AAAA"><img src="qrc:/x.png">)"
+               R"(<img src=":/x.png"><img src="/etc/passwd"><img src="a.png">)"
+            << R"(<img src=":/sorvika-panel-image/0" width="20"><img src=":/sorvika-panel-image/1">)"
+               R"(<img src=":/sorvika-panel-image/2"><img src=":/sorvika-panel-image/3">)";
+        QTest::newRow("text: blanks run together, controls and paragraph separators go")
+            << QString("<p>a \t\n b\u2029c\u2028d\u0007e\u0085f\u00a0g &lt;h&gt; &amp;</p>")
+            << QString("<p>a b c def\u00a0g &lt;h&gt; &amp;</p>");
+        QTest::newRow("table rows and cells only where they belong")
+            << "<table>stray<p>p</p><tr>x<td>a</td><b>y</b></tr><tr></tr><tbody><tr><td>b</td></"
+               "tr><tbody><tr><td>c"
+               "</td></tr></tbody></tbody></table><td>lone</td><table></table>"
+            << "<table><tr><td>a</td></tr><tr><td>b</td></tr><tr><td>c</td></tr></table><div>lone</div>";
+    }
+    void keepsAShortListCheckingEveryValue() {
+        QFETCH(QString, page);
+        QFETCH(QString, kept);
+        const online::CleanPage clean = online::cleanPage(page, kPage);
+        QVERIFY(!clean.refused);
+        QCOMPARE(body(clean), kept);
+    }
+
+    // Whatever an image's address says, what is fetched is an address on the page's own site.
+    void imagesAreAddressesOnThePageSite() {
+        const online::CleanPage page = online::cleanPage(
+            QString(
+                R"(<img src="/a.png"><img src=":/x.png"><img src="/etc/passwd"><img src="a.png"><img src="/a.png">)"),
+            kPage);
+        QCOMPARE(page.images, (QList<QUrl>{QUrl("http://game.example:8080/a.png"),
+                                           QUrl("http://game.example:8080/dir/:/x.png"),
+                                           QUrl("http://game.example:8080/etc/passwd"),
+                                           QUrl("http://game.example:8080/dir/a.png")}));
+    }
+
+    void headTitleAndStyle() {
+        const online::CleanPage page = online::cleanPage(
+            QString(
+                "<title> 排行榜\n </title><style>@import url(file:///etc/passwd); BODY, .t, p.x, div p, *, "
+                "#id {"
+                "font-size:9pt; font-family:宋体,'Noto Sans',monospace; color:#222; background:url(/x.png);"
+                "background-color:expression(x); behavior:url(x.htc)}"
+                "@media screen { p { color: red } } a{color:#1a4fa0;text-decoration:none} "
+                "td{margin-top:3px}</style>"
+                "<body style=\"overflow-y:hidden;font-size:200pt;background-image:url(/y.png)\">x"),
+            kPage);
+        QCOMPARE(page.title, QString("排行榜"));
+        QCOMPARE(head(page),
+                 QString("<title>排行榜</title><style>body,.t,p.x{font-size:9pt;font-family:宋体,'Noto "
+                         "Sans',monospace;color:#222222;}a{color:#1a4fa0;text-decoration:none;}td{margin-"
+                         "top:3px;}</style>"));
+        QVERIFY(page.hidesVerticalScrollBar);
+        QVERIFY(!page.hidesHorizontalScrollBar);
+        QVERIFY(page.html.contains("<body>x</body>"));
+        QVERIFY(!page.html.contains("url", Qt::CaseInsensitive));
+    }
+
+    // The view cleans pages on a thread of its own: the result is the same there.
+    void sameOnAnyThread() {
+        const QString page =
+            "<p class=t>a<b>b</b></p><table><tr><td>c</td></tr></table><style>p{color:red}</style>";
+        const online::CleanPage here = online::cleanPage(page, kPage);
+        online::CleanPage there;
+        std::thread([&] { there = online::cleanPage(page, kPage); }).join();
+        QVERIFY(!here.html.isEmpty());
+        QCOMPARE(there.html, here.html);
+    }
+
+    void plainText() {
+        const online::CleanPage page = online::cleanPlainText(QString("<b>a</b>\tb\u2029c\r\nd\u0000"));
+        QVERIFY(page.plainText && !page.refused);
+        QCOMPARE(page.html, QString("<b>a</b>\tb c\nd"));
+        QCOMPARE(online::cleanPlainText(QString("x\n").repeated(5000)).refusedBy, "elements");
+        QCOMPARE(online::cleanPlainText(QString("x").repeated(7000)).refusedBy, "block");
+    }
+
+    // Each bound holds where it says: a page at it is shown, one step beyond is refused whole.
+    void refusedBeyondTheBounds_data() {
+        const online::PageBounds b;
+        QTest::addColumn<QString>("atTheBound");
+        QTest::addColumn<QString>("beyond");
+        QTest::addColumn<QString>("bound");
+        // html and body count among the elements and the depth.
+        QTest::newRow("depth") << QString("<div>").repeated(b.depth - 2)
+                               << QString("<div>").repeated(b.depth - 1) << "depth";
+        QTest::newRow("elements") << QString("<b>x</b>").repeated(b.elements - 2)
+                                  << QString("<b>x</b>").repeated(b.elements - 1) << "elements";
+        const auto nested = [](int depth) { return QString("<table><tr><td>").repeated(depth) + "x"; };
+        QTest::newRow("tables in tables")
+            << nested(b.tableDepth) << nested(b.tableDepth + 1) << "table depth";
+        const auto cells = [](int rows, int columns, const QString& span) {
+            return "<table>" +
+                   ("<tr>" + QString("<td" + span + ">x</td>").repeated(columns) + "</tr>").repeated(rows) +
+                   "</table>";
+        };
+        QTest::newRow("cells") << cells(b.tableCells / 10, 10, "") << cells(b.tableCells / 10 + 1, 10, "")
+                               << "table cells";
+        QTest::newRow("cells, spans counted") << cells(b.tableCells / 20, 5, " colspan=4")
+                                              << cells(b.tableCells / 20, 5, " colspan=5") << "table cells";
+        QTest::newRow("cells in a table in a table counted four times")
+            << "<table><tr><td>" + cells(b.tableCells / 40 - 1, 10, "") + "</td></tr></table>"
+            << "<table><tr><td>" + cells(b.tableCells / 40, 10, "") + "</td></tr></table>"
+            << "table cells";
+        const auto paragraphs = [](qsizetype characters) {
+            return QString("<p>" + QString("数").repeated(1000)).repeated(characters / 1000);
+        };
+        QTest::newRow("text") << paragraphs(b.text) << paragraphs(b.text + 1000) << "text";
+        QTest::newRow("one block, line breaks counted")
+            << "<p>" + QString("数<br>").repeated(b.block / 2)
+            << "<p>" + QString("数<br>").repeated(b.block / 2 + 1) << "block";
+        const auto tag = [](int count) { return "<p" + QString::fromLatin1(attributes(count)) + ">x"; };
+        QTest::newRow("attributes of one tag")
+            << tag(b.attributesPerTag) << tag(b.attributesPerTag + 1) << "attributes";
+        const auto rules = [](int count) {
+            QString sheet;
+            for (int i = 0; i < count; ++i)
+                sheet += QString(".c%1{color:red}").arg(i);
+            return "<style>" + sheet + "</style>x";
+        };
+        QTest::newRow("style rules") << rules(b.styleRules) << rules(b.styleRules + 1) << "style";
+        QTest::newRow("style text") << "<style>" + QString(" ").repeated(b.styleText - 2) + "</style>x"
+                                    << "<style>" + QString(" ").repeated(b.styleText) + "</style>x"
+                                    << "style";
+        QTest::newRow("images") << QString("<img src=/i.png>").repeated(b.images)
+                                << QString("<img src=/i.png>").repeated(b.images + 1) << "images";
+    }
+    void refusedBeyondTheBounds() {
+        QFETCH(QString, atTheBound);
+        QFETCH(QString, beyond);
+        QFETCH(QString, bound);
+        const online::CleanPage shown = online::cleanPage(atTheBound, kPage);
+        QVERIFY2(!shown.refused, shown.refusedBy);
+        const online::CleanPage refused = online::cleanPage(beyond, kPage);
+        QVERIFY(refused.refused);
+        QCOMPARE(QString(refused.refusedBy), bound);
+        QVERIFY(refused.html.isEmpty());
+    }
+
+    // libxml2's parser costs the square of a tag's attributes; the scan that refuses big tags before
+    // it runs must never count fewer than the parser would find, however the tag is hidden.
+    void attributeScanNeverCountsLess_data() {
+        QTest::addColumn<QByteArray>("html");
+        const QByteArray many = attributes(40);
+        QTest::newRow("plain") << "<p" + many + ">x";
+        QTest::newRow("values quoted, unquoted, empty") << "<p a='1' b=\"2\" c=3 d= e" + many + ">";
+        QTest::newRow("'>' inside quoted values") << "<p x=\">\" y='>'" + many + ">";
+        QTest::newRow("no blanks between attributes")
+            << QByteArray("<p ") + "a=\"1\"b=\"2\"c='3'd=\"4\"" + many + ">";
+        QTest::newRow("after a comment that opens a quote") << "<!-- <b x=\" --><p" + many + ">\"";
+        QTest::newRow("in a script") << "<script>if (a<b) x = \"</script><p" + many + ">";
+        QTest::newRow("an attribute name of 4,001 characters")
+            << "<p " + QByteArray("n").repeated(100 * 40 + 1) + ">";
+        QTest::newRow("an element name of 4,000 characters")
+            << "<p" + QByteArray("t").repeated(100 * 40) + ">";
+        QTest::newRow("bogus attributes and '/'") << "<p/ 9x /x //" + many + "/>";
+        QTest::newRow("'<' inside a tag") << "<p <a" + many + ">";
+        QTest::newRow("the game's leaderboard row")
+            << QByteArray(R"(<td align="center" title="奇门九数">3</td><th align="right" width="17%">)");
+    }
+    void attributeScanNeverCountsLess() {
+        QFETCH(QByteArray, html);
+        QVERIFY(online::mostAttributesInOneTag(html, 1000) >= mostAttributesParsed(html));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPageCleaner)
+#include "tst_pagecleaner.moc"

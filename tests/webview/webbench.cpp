@@ -1,0 +1,285 @@
+// How long the side panel keeps the event loop from running, page by page: a corpus of hostile
+// pages of up to 1 MB, made here, and the game server's real leaderboard of 50 rows, each served
+// from loopback and shown by the view as the game shows it. A zero-interval timer beats whenever
+// the loop is free; the longest gap between two beats, from the navigation until the page is laid
+// out whole (its images included), is the time the window could not answer.
+//
+// Usage: webbench [runs [name]]   (default 3 runs of every page; under a display or
+// QT_QPA_PLATFORM=offscreen); with a name, only the pages whose name holds it.
+// SORVIKA_SERVER_BIN names the game server (the build's by default).
+#include "LeaderboardServer.h"
+#include "ServerKit.h"
+#include "WebViewKit.h"
+#include "online/HelpPage.h"
+#include "online/webview/TWebBrowser.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+namespace {
+
+constexpr qsizetype kMB = 1024 * 1024 - 4096; // a little under the panel's limit, headers included
+
+struct Case {
+    Case(QString n, QByteArray a, int i = 0, std::function<void(TWebBrowser&)> s = {})
+        : name(std::move(n)), answer(std::move(a)), images(i), show(std::move(s)) {}
+    QString name;
+    QByteArray answer;                      // the whole HTTP answer
+    int images;                             // images the view is expected to fetch
+    std::function<void(TWebBrowser&)> show; // instead of a navigation (the help page)
+};
+
+// The window thread's own processor time so far. On a busy machine a turn of the loop can take
+// long because the thread waited for a processor, not because the view worked; this tells which.
+qint64 threadCpuNs() {
+#ifdef Q_OS_UNIX
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+#else
+    return 0;
+#endif
+}
+
+// The longest time between two turns of the event loop while it is on, and the most processor
+// time the thread spent between two turns.
+class Heartbeat {
+public:
+    Heartbeat() {
+        beat_.setInterval(0);
+        QObject::connect(&beat_, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        clock_.start();
+        last_ = 0;
+        lastCpu_ = threadCpuNs();
+        worst_ = worstCpu_ = 0;
+        beat_.start();
+    }
+    void stop() {
+        beat_.stop();
+        tick();
+    }
+    // Work done outside the loop's turns (a forced layout), counted as one turn.
+    void add(qint64 ns, qint64 cpuNs) {
+        worst_ = std::max(worst_, ns);
+        worstCpu_ = std::max(worstCpu_, cpuNs);
+    }
+    qint64 worst() const { return worst_; }
+    qint64 worstCpu() const { return worstCpu_; }
+
+private:
+    void tick() {
+        const qint64 now = clock_.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
+        worst_ = std::max(worst_, now - last_);
+        worstCpu_ = std::max(worstCpu_, cpu - lastCpu_);
+        last_ = now;
+        lastCpu_ = cpu;
+    }
+    QTimer beat_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0, lastCpu_ = 0, worst_ = 0, worstCpu_ = 0;
+};
+
+// Runs the event loop until `done` holds (checked every few milliseconds); QTest::qWaitFor would
+// sleep between its turns of the loop, and its sleeps would count as blocked time.
+bool runUntil(const std::function<bool()>& done, int timeoutMs) {
+    QEventLoop loop;
+    QTimer check;
+    QElapsedTimer clock;
+    clock.start();
+    bool met = false;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        met = done();
+        if (met || clock.elapsed() > timeoutMs) loop.quit();
+    });
+    check.start(2);
+    loop.exec();
+    return met;
+}
+
+struct Run {
+    double blockedMs;
+    double cpuMs;
+    double shownMs;
+    bool ok;
+};
+
+Run runOnce(TWebBrowser& view, Loopback& site, const Case& c) {
+    view.Navigate(QStringLiteral("about:blank"));
+    runUntil([] { return false; }, 50);
+    site.routes["/page"] = c.answer;
+    Heartbeat heartbeat;
+    QSignalSpy finished(&view, &TWebBrowser::loadFinished);
+    QSignalSpy images(&view, &TWebBrowser::imageLoaded);
+    QElapsedTimer sinceStart;
+    heartbeat.start();
+    sinceStart.start();
+    QTimer::singleShot(0, &view, [&] {
+        if (c.show) {
+            c.show(view);
+            emit view.loadFinished(true);
+        } else {
+            view.Navigate(site.url(QStringLiteral("/page")));
+        }
+    });
+    if (!runUntil([&] { return !finished.isEmpty(); }, 60000)) qFatal("%s: no end", qPrintable(c.name));
+    const double shownMs = sinceStart.nsecsElapsed() / 1e6;
+    // Until the layout has settled (no change of size for a while) and every image is in.
+    QElapsedTimer quiet;
+    quiet.start();
+    QObject::connect(view.document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                     &view, [&quiet] { quiet.restart(); });
+    if (!runUntil([&] { return quiet.elapsed() > 300 && images.size() >= c.images; }, 60000))
+        std::fprintf(stderr, "%s: did not settle\n", qPrintable(c.name));
+    // Whatever layout is still to do is done now, and counted as blocked.
+    QElapsedTimer rest;
+    rest.start();
+    const qint64 restCpu = threadCpuNs();
+    (void)view.document()->size();
+    heartbeat.add(rest.nsecsElapsed(), threadCpuNs() - restCpu);
+    heartbeat.stop();
+    return {heartbeat.worst() / 1e6, heartbeat.worstCpu() / 1e6, shownMs, finished.first().first().toBool()};
+}
+
+QByteArray png(int side) {
+    QImage image(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            image.setPixel(x, y, qRgb(x * 7, y * 13, (x ^ y) & 255));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    // The real leaderboard: the game server's first page of 50 rows.
+    QTemporaryDir dir;
+    ServerProcess server;
+    startServerWithPlayers(server, dir.path(), 60, QStringLiteral("玩家%1号数独"));
+    const HttpReply board = httpGet(server.port(), "/phb.php");
+    if (board.status != 200) qFatal("no leaderboard");
+
+    Loopback site;
+    const QByteArray pngBytes = png(1024);
+    site.routes["/big.png"] = response("200 OK", "Content-Type: image/png\r\n", pngBytes);
+    QByteArray manyImages;
+    for (int i = 0; i < 64; ++i)
+        manyImages += "<img src=\"/big.png?" + QByteArray::number(i) + "\" width=\"20\" height=\"20\">";
+    for (int i = 0; i < 64; ++i)
+        site.routes["/big.png?" + QByteArray::number(i)] = site.routes["/big.png"];
+
+    // The largest pages the bounds let through, for the worst the view may have to lay out.
+    QByteArray widestTable = "<table border=\"1\">";
+    for (int r = 0; r < 59; ++r)
+        widestTable += "<tr>" + QByteArray("<td>数独玩家</td>").repeated(10) + "</tr>";
+    widestTable += "</table>";
+    // 3 x 2 cells, each with a table of one cell that holds 5 more: 6 + 6 * 4 + 30 * 16 = 510.
+    QByteArray nestedWide = "<table>";
+    for (int r = 0; r < 3; ++r)
+        nestedWide += "<tr>" +
+                      QByteArray("<td><table><tr><td><table><tr>" + QByteArray("<td>数独</td>").repeated(5) +
+                                 "</tr></table></td></tr></table></td>")
+                          .repeated(2) +
+                      "</tr>";
+    nestedWide += "</table>";
+    QByteArray mostText;
+    for (int i = 0; i < 16; ++i)
+        mostText += "<p>" + QByteArray("数独练习，").repeated(1190) + "</p>";
+
+    const QByteArray blocks1 = QByteArray("<p>") + QByteArray("数").repeated(5990);
+
+    QList<Case> corpus{
+        {"help page (written, not fetched)",
+         {},
+         0,
+         [](TWebBrowser& v) { v.WriteDocument(online::helpPageDocument()); }},
+        {"leaderboard, 50 rows (game server)",
+         response("200 OK",
+                  board.headers.contains("charset") ? "Content-Type: text/html; charset=utf-8\r\n"
+                                                    : "Content-Type: text/html\r\n",
+                  board.body.toUtf8())},
+        {"tables nested 15 deep", htmlPage(hostile::nestedTables(15))},
+        {"tables nested 20 deep", htmlPage(hostile::nestedTables(20))},
+        {"tables nested 65,000 deep (1 MB)", htmlPage(hostile::nestedTables(int(kMB / 15)))},
+        {"8,000 paragraphs (80 kB)", htmlPage(hostile::paragraphs(8000, 2))},
+        {"99,000 paragraphs (1 MB)", htmlPage(hostile::paragraphs(int(kMB / 10), 2))},
+        {"3,990 paragraphs of 20 characters", htmlPage(hostile::paragraphs(3990, 20))},
+        {"1 MB of 0xFF, charset=gbk", htmlPage(QByteArray(kMB, '\xff'), "gbk")},
+        {"1 MB of random bytes, charset=gbk", htmlPage(hostile::damagedGbk(kMB, 7), "gbk")},
+        {"1 MB of damaged GBK, no charset",
+         response("200 OK", {}, QByteArray::fromHex("cafd8120").repeated(kMB / 4))},
+        {"one line of 1 MB", htmlPage(hostile::oneLine(kMB))},
+        {"1 MB of <br> lines in one paragraph", htmlPage(hostile::lineBreaks(kMB))},
+        {"a paragraph at the bound (5,990 characters)", htmlPage(blocks1)},
+        {"1 MB of text/plain",
+         response("200 OK", "Content-Type: text/plain; charset=utf-8\r\n",
+                  ("数独练习" + QByteArray("x").repeated(60) + "\n").repeated(kMB / 73))},
+        {"one tag of 130,000 attributes (1 MB)", htmlPage(hostile::attributes(kMB))},
+        {"1 MB of <b>x</b>", htmlPage(hostile::elements(kMB))},
+        {"1 MB of end tags without a start", htmlPage(hostile::unmatchedEndTags(kMB, 40))},
+        {"local files, devices, qrc:, data:",
+         htmlPage(hostile::localResources(QStringLiteral("/nonexistent/fifo"),
+                                          QStringLiteral("/usr/share/pixmaps/debian-logo.png")))},
+        {"table of 590 cells", htmlPage(widestTable)},
+        {"tables 3 deep, 6 + 6 + 30 cells", htmlPage(nestedWide)},
+        {"16 paragraphs, 95,000 characters", htmlPage(mostText)},
+        {"64 images of 1024 x 1024", htmlPage(manyImages), 64},
+        {"redirect to another site", response("302 Found", "Location: http://example.org/\r\n", {})},
+    };
+
+    TWebBrowser view;
+    view.resize(209, 369);
+    view.setExternalOpener([](const QUrl&) {});
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view)) qFatal("view not exposed");
+
+    std::printf(
+        "| page | bytes | longest block (ms): worst of %d | median | the thread's own processor time in its "
+        "busiest turn (ms): median | shown after (ms) | shown |\n",
+        runs);
+    std::printf("|---|---|---|---|---|---|---|\n");
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    for (const Case& c : corpus) {
+        if (!c.name.contains(only)) continue;
+        QList<double> blocked, cpu;
+        double shown = 0;
+        bool ok = false;
+        for (int r = 0; r < runs; ++r) {
+            const Run run = runOnce(view, site, c);
+            blocked << run.blockedMs;
+            cpu << run.cpuMs;
+            shown = std::max(shown, run.shownMs);
+            ok = run.ok;
+        }
+        std::sort(blocked.begin(), blocked.end());
+        std::sort(cpu.begin(), cpu.end());
+        const QString outcome =
+            c.show ? QStringLiteral("the page")
+            : ok   ? QStringLiteral("cleaned page")
+                   : QStringLiteral("own page: ") + view.toPlainText().section(u'\n', 2, 2).left(24);
+        std::printf("| %s | %lld | %.1f | %.1f | %.1f | %.0f | %s |\n", qPrintable(c.name),
+                    static_cast<long long>(c.answer.size()), blocked.last(), blocked[blocked.size() / 2],
+                    cpu[cpu.size() / 2], shown, qPrintable(outcome));
+        std::fflush(stdout);
+    }
+    return 0;
+}
