@@ -12,6 +12,7 @@
 #include "game/Random.h"
 #include "online/CheckValues.h"
 #include "online/HelpPage.h"
+#include "online/Protocol.h"
 #include "online/UploadUrl.h"
 
 #include <QCloseEvent>
@@ -166,7 +167,7 @@ void TForm1::BtnInternetClick() {
     case online::UploadRefusal::None:
         break;
     }
-    const int abc3 = game::drawUniform(0, 9999);
+    const int abc3 = game::drawUniform(online::protocol::kAbc3.min, online::protocol::kAbc3.max);
     WB->Navigate(online::uploadUrl(gameServerHost(), FProfile, abc3));
 }
 
