@@ -66,7 +66,7 @@ int main(int argc, char* argv[]) {
     cli.addHelpOption();
     const QCommandLineOption listen(QStringLiteral("listen"),
                                     QStringLiteral("Address and port to listen on (port 0: any free port)."),
-                                    QStringLiteral("ADDRESS:PORT"), QStringLiteral("127.0.0.1:8080"));
+                                    QStringLiteral("ADDRESS:PORT"), QStringLiteral(SORVIKA_DEFAULT_LISTEN));
     const QCommandLineOption db(QStringLiteral("db"),
                                 QStringLiteral("sqlite:PATH or postgresql://user:pass@host:port/dbname."),
                                 QStringLiteral("DATABASE"), defaultDb);
@@ -130,7 +130,7 @@ int main(int argc, char* argv[]) {
     QHostAddress address;
     quint16 port = 0;
     if (!parseListen(cli.value(listen), &address, &port))
-        return fail(QStringLiteral("--listen wants ADDRESS:PORT, such as 127.0.0.1:8080"));
+        return fail(QStringLiteral("--listen wants ADDRESS:PORT, such as " SORVIKA_DEFAULT_LISTEN));
     QString error;
     auto location = server::DbLocation::parse(cli.value(db), &error);
     if (!location) return fail(error);

@@ -532,7 +532,7 @@ private slots:
         QTimer::singleShot(0, this, [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                    seen = box->frameGeometry();
+                    seen = box->geometry();
                     box->accept();
                 }
         });
