@@ -9,6 +9,14 @@
 #include <array>
 
 namespace online {
+namespace {
+
+// Both requests go to the one game server over plain HTTP.
+QString serverUrl(const QString& host, const char* path) {
+    return QStringLiteral("http://") + host + QLatin1String(path);
+}
+
+} // namespace
 
 UploadRefusal checkUpload(const TProfile& p) {
     if (p.NameLen < protocol::kNicknameBytes.min) return UploadRefusal::NameTooShort;
@@ -28,18 +36,18 @@ QString uploadUrl(const QString& host, const TProfile& p, int abc3) {
     values[Abc1] = QString::number(p.Abc1);
     values[Abc2] = QString::number(p.Abc2);
     values[Abc3] = QString::number(abc3);
-    QString url = QStringLiteral("http://") + host + QLatin1String(kUploadPath);
+    QString url = serverUrl(host, kUploadPath);
     for (int key = 0; key < UploadKeyCount; ++key)
         url += (key == 0 ? u'?' : u'&') + QLatin1String(kUploadKeys[key]) + u'=' + values[key];
     return url;
 }
 
 QString leaderboardUrl(const QString& host) {
-    return QStringLiteral("http://") + host + QLatin1String(protocol::kBoardPath);
+    return serverUrl(host, protocol::kBoardPath);
 }
 
 QString siteUrl(const QString& host) {
-    return QStringLiteral("http://") + host + QLatin1String(protocol::kHomePath);
+    return serverUrl(host, protocol::kHomePath);
 }
 
 } // namespace online
