@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStyle>
 
 namespace {
 
@@ -16,15 +17,19 @@ public:
 protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
-        QScreen* s = parentWidget() ? parentWidget()->screen() : screen();
-        if (!s) return;
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
+        centreOnScreen(this);
     }
 };
 
 } // namespace
+
+void centreOnScreen(QWidget* window) {
+    QWidget* parent = window->parentWidget();
+    QScreen* screen = parent ? parent->screen() : window->screen();
+    if (!screen) return;
+    window->setGeometry(
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(), screen->availableGeometry()));
+}
 
 QString abandonQuestionText() {
     return QStringLiteral("是否要中止当前的计算 ?") + QChar(10) + QChar(13) + QChar(13) +

@@ -5,6 +5,12 @@
 class QDialog;
 class QWidget;
 
+// Puts a top-level window in the middle of the screen its parent is on (its own when it has none).
+// The area inside the frame is centred, not the frame: the frame's size is known only once the
+// desktop has framed the window, after its first showing, so a window centred by its frame would
+// stand elsewhere on its second showing than on its first. Call it from showEvent.
+void centreOnScreen(QWidget* window);
+
 // Where a notice stands when it opens.
 enum class BoxPlacement {
     OverWindow,   // centred over its parent window, as a toolkit box opens by default

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/ProfileFile.h"
+#include "game/ProfileStore.h"
 
 #include <QString>
 

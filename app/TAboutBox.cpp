@@ -3,6 +3,7 @@
 #include "app/BuildSettings.h"
 #include "app/Caption.h"
 #include "app/Controls.h"
+#include "app/Dialogs.h"
 #include "app/Fonts.h"
 #include "board/ProgramIcon.h"
 #include "online/UploadUrl.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QUrl>
 
 #include <algorithm>
@@ -126,12 +126,8 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TAboutBox::showEvent(QShowEvent* event) {
-    // Centred on the screen, whoever the parent is, before the window is mapped.
-    if (QScreen* s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    // Centred on the screen before the window is mapped, at the same place every time.
+    centreOnScreen(this);
     OKButton->setFocus(Qt::OtherFocusReason);
     QDialog::showEvent(event);
 }

@@ -12,6 +12,7 @@
 #include "game/Random.h"
 #include "online/CheckValues.h"
 #include "online/HelpPage.h"
+#include "online/Protocol.h"
 #include "online/UploadUrl.h"
 
 #include <QCloseEvent>
@@ -24,11 +25,20 @@ QString fromUtf8(std::string_view s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
+// The record's store, unless the options name one: the file "data".
+std::unique_ptr<game::ProfileStore> ownStore(const TForm1::Options& o) {
+    if (o.profileStore) return nullptr;
+    return std::make_unique<game::ProfileFile>(o.profilePath, o.profileFallbackDir);
+}
+
 } // namespace
 
 TForm1::TForm1(Options options, QWidget* parent)
-    : QWidget(parent), FOptions(std::move(options)),
-      FPlay(FProfile, {[this] { SaveProfile(); }, online::signBestTime}) {
+    : QWidget(parent), FOptions(std::move(options)), FOwnStore(ownStore(FOptions)),
+      FPlay(FOptions.profileStore ? *FOptions.profileStore : *FOwnStore,
+            {online::signBestTime, [this](const game::ProfileReport& report, const QString& error) {
+                 ShowSaveFailure(report, error);
+             }}) {
     if (FOptions.dialogs) {
         FDialogs = FOptions.dialogs;
     } else {
@@ -61,11 +71,11 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::LoadProfile() {
-    FProfileFile = std::make_unique<game::ProfileFile>(FOptions.profilePath, FOptions.profileFallbackDir);
-    FProfile = FProfileFile->load(online::firstStartProfile());
-    if (const auto notice = profileStartNotice(FProfileFile->report())) showProfileNotice(*notice);
+    game::Player& player = FPlay.player();
+    if (const auto notice = profileStartNotice(player.load(online::firstStartProfile())))
+        showProfileNotice(*notice);
     edMyname->setText(game::profileNameText(FProfile));
-    if (game::drawUidIfNeeded(FProfile)) SaveProfile();
+    player.drawIdIfNeeded();
     ednetOrder->setText(game::rankBoxText(FProfile));
     ShowMinTime();
 }
@@ -81,16 +91,13 @@ void TForm1::ShowMinTime() {
     edMinTime->setText(game::bestTimeBoxText(FProfile));
 }
 
-void TForm1::SaveProfile() {
-    // A file left alone is never written; the player was told so when that was found.
-    if (FProfileFile->report().trouble != game::ProfileTrouble::None) return;
-    if (FProfileFile->save(FProfile)) return;
-    // The game goes on with the state in memory; the player is told once per failed save, and
-    // once only when the file turned into one that must not be written.
-    if (FProfileFile->report().trouble != game::ProfileTrouble::None)
-        showProfileNotice(profileSaveNotice(FProfileFile->report()));
+void TForm1::ShowSaveFailure(const game::ProfileReport& report, const QString& error) {
+    // Once per failed save, and once only when the file turned into one that must not be written:
+    // no save writes it after that.
+    if (report.trouble != game::ProfileTrouble::None)
+        showProfileNotice(profileSaveNotice(report));
     else
-        FDialogs->error(this, QStringLiteral("无法保存玩家数据：%1").arg(FProfileFile->errorString()));
+        FDialogs->error(this, QStringLiteral("无法保存玩家数据：%1").arg(error));
 }
 
 void TForm1::ShowLevel() {
@@ -100,19 +107,15 @@ void TForm1::ShowLevel() {
 }
 
 void TForm1::edMynameExit() {
-    const game::NicknameCheck check = game::checkNickname(edMyname->text());
-    switch (check.verdict) {
+    switch (FPlay.player().setNickname(edMyname->text())) {
     case game::NicknameVerdict::Empty:
+    case game::NicknameVerdict::Accepted:
         return;
     case game::NicknameVerdict::BadLength:
         information(game::nicknameLengthMessage());
         return;
     case game::NicknameVerdict::Unencodable:
         information(game::nicknameUnencodableMessage());
-        return;
-    case game::NicknameVerdict::Accepted:
-        game::setProfileName(FProfile, check.gbk);
-        SaveProfile();
         return;
     }
 }
@@ -164,7 +167,7 @@ void TForm1::BtnInternetClick() {
     case online::UploadRefusal::None:
         break;
     }
-    const int abc3 = game::drawUniform(0, 9999);
+    const int abc3 = game::drawUniform(online::protocol::kAbc3.min, online::protocol::kAbc3.max);
     WB->Navigate(online::uploadUrl(gameServerHost(), FProfile, abc3));
 }
 

@@ -21,8 +21,9 @@ struct ProfileNotice;
 class QDialog;
 class TWebBrowser;
 namespace game {
-class ProfileFile;
-}
+class ProfileStore;
+struct ProfileReport;
+} // namespace game
 
 // The main window: wiring. Its handlers turn an event into a command of the play session
 // (game::Play) or of online/, and show what came back: boxes through IDialogs, texts, and a
@@ -34,6 +35,8 @@ public:
         QString profilePath;         // the file "data"
         IDialogs* dialogs = nullptr; // nullptr: real modal boxes
         QString profileFallbackDir;  // empty: the user's data folder
+        // Where the record lasts; nullptr: the file at profilePath (game::ProfileFile).
+        game::ProfileStore* profileStore = nullptr;
     };
     explicit TForm1(Options options, QWidget* parent = nullptr);
     ~TForm1() override;
@@ -114,7 +117,8 @@ private:
     // Closing: the answer is whether the window may close.
     bool FormClose();
     void LoadProfile();
-    void SaveProfile();
+    // A save of the record wrote nothing: the player is told, and the game goes on.
+    void ShowSaveFailure(const game::ProfileReport& report, const QString& error);
     void showProfileNotice(const ProfileNotice& notice);
     void ShowLevel();
     void ShowMinTime();
@@ -132,11 +136,12 @@ private:
     Options FOptions;
     std::unique_ptr<IDialogs> FOwnDialogs;
     IDialogs* FDialogs = nullptr;
-    std::unique_ptr<game::ProfileFile> FProfileFile;
+    std::unique_ptr<game::ProfileStore> FOwnStore; // unless Options named another store
     std::unique_ptr<board::BoardPainter> FPainter;
     QDialog* AboutBox = nullptr; // the one TAboutBox, made by the program entry
 
-    TProfile FProfile;
-    // The game in progress (grid, clock, picker, hint delay); it saves FProfile through SaveProfile.
+    // The game in progress (grid, clock, picker, hint delay) and, in its game::Player, the
+    // player's record, which the window reads to show and never changes.
     game::Play FPlay;
+    const TProfile& FProfile = FPlay.profile();
 };

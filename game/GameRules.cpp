@@ -5,7 +5,7 @@
 namespace game {
 
 bool isNewBestTime(const TProfile& profile, int32_t elapsed) {
-    return profile.MinTime == -1 || elapsed < profile.MinTime;
+    return profile.MinTime == kNoBestTime || elapsed < profile.MinTime;
 }
 
 bool earnsLevelUp(const TProfile& profile) {

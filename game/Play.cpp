@@ -7,12 +7,8 @@
 
 namespace game {
 
-Play::Play(TProfile& profile, Hooks hooks) : FProfile(profile), FHooks(std::move(hooks)) {
+Play::Play(ProfileStore& store, Player::Hooks hooks) : FPlayer(store, std::move(hooks)) {
     FGrid.Reset();
-}
-
-void Play::save() const {
-    if (FHooks.saveProfile) FHooks.saveProfile();
 }
 
 Change Play::start(std::string_view line) {
@@ -32,8 +28,7 @@ void Play::abandon() {
     if (!FRunning) return;
     FRunning = false;
     FPickerOpen = false;
-    FProfile.Streak = 0;
-    save();
+    FPlayer.resetStreak();
 }
 
 bool Play::tick() {
@@ -124,14 +119,8 @@ Solve Play::solveTest() {
     FPickerOpen = false;
     Solve solve;
     solve.solved = true;
-    FProfile.Streak += 1;
-    save();
-    if (isNewBestTime(FProfile, FElapsed)) {
-        solve.newBest = true;
-        FProfile.MinTime = FElapsed;
-        if (FHooks.signBestTime) FHooks.signBestTime(FProfile);
-        save();
-    }
+    FPlayer.countSolve();
+    solve.newBest = FPlayer.recordTime(FElapsed);
     // Decided on the streak just counted; the level itself changes only after the congratulation.
     FLevelUpDue = earnsLevelUp(FProfile);
     solve.levelUpDue = FLevelUpDue;
@@ -140,9 +129,7 @@ Solve Play::solveTest() {
 
 bool Play::levelUp() {
     if (!std::exchange(FLevelUpDue, false)) return false;
-    FProfile.Level += 1;
-    FProfile.Streak = 0;
-    save();
+    FPlayer.raiseLevel();
     return true;
 }
 

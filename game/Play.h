@@ -1,10 +1,10 @@
 #pragma once
 
+#include "game/Player.h"
 #include "game/TProfile.h"
 #include "model/TSD.h"
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 namespace game {
@@ -52,22 +52,19 @@ struct Solve {
 // into these commands and shows what they return; the rules of play are all here.
 //
 // Every command that changes the grid leaves its clash marks (Conflict) current, so a repaint
-// can follow at once. Every change of the profile is saved right after it is made, through the
-// saveProfile hook, in the order the game makes them.
+// can follow at once. The player's record belongs to the session's Player, which saves every
+// change of it into store right after it is made, in the order the game makes them.
 class Play {
 public:
-    struct Hooks {
-        std::function<void()> saveProfile;
-        // Sets Abc1 and Abc2 for the profile's Level and MinTime (online/ owns the formula, which
-        // the game server shares).
-        std::function<void(TProfile&)> signBestTime;
-    };
-
-    // profile is the player's record, held by the caller for the whole session.
-    Play(TProfile& profile, Hooks hooks);
+    Play(ProfileStore& store, Player::Hooks hooks);
+    Play(const Play&) = delete;
+    Play& operator=(const Play&) = delete;
 
     const TSD& grid() const { return FGrid; }
-    const TProfile& profile() const { return FProfile; }
+    const TProfile& profile() const { return FPlayer.profile(); }
+    // The record's owner: the start-up and the nickname box go through it.
+    Player& player() { return FPlayer; }
+    const Player& player() const { return FPlayer; }
     bool running() const { return FRunning; }
     int32_t elapsed() const { return FElapsed; }
     Picker picker() const { return {FPickerOpen, FPickerLeft, FPickerTop, FPickerCol, FPickerRow}; }
@@ -121,10 +118,9 @@ public:
 
 private:
     bool given(int col, int row) const { return FGrid.Cells[col][row].Given != 0; }
-    void save() const;
 
-    TProfile& FProfile;
-    Hooks FHooks;
+    Player FPlayer;
+    const TProfile& FProfile = FPlayer.profile(); // read here, changed only through FPlayer
     TSD FGrid;
     bool FRunning = false;
     int32_t FElapsed = 0;

@@ -2,7 +2,6 @@
 
 #include "game/Gbk.h"
 #include "game/Levels.h"
-#include "game/Random.h"
 
 #include <algorithm>
 #include <cstring>
@@ -87,13 +86,8 @@ QString rankBoxText(const TProfile& p) {
 }
 
 QString bestTimeBoxText(const TProfile& p) {
-    return p.MinTime == -1 ? QStringLiteral("***") : QString::number(p.MinTime) + QStringLiteral("秒");
-}
-
-bool drawUidIfNeeded(TProfile& p) {
-    if (p.UID != -1) return false;
-    p.UID = drawUniform(0, 9999);
-    return true;
+    return p.MinTime == kNoBestTime ? QStringLiteral("***")
+                                    : QString::number(p.MinTime) + QStringLiteral("秒");
 }
 
 } // namespace game

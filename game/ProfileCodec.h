@@ -36,8 +36,4 @@ QString profileNameText(const TProfile& profile);
 QString rankBoxText(const TProfile& profile);
 QString bestTimeBoxText(const TProfile& profile);
 
-// The first start draws the player id: true when UID was exactly -1 and a new id in 0..9999 was
-// set (the caller then saves); any other value, negative ones included, stays.
-bool drawUidIfNeeded(TProfile& profile);
-
 } // namespace game

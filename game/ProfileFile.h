@@ -1,32 +1,11 @@
 #pragma once
 
 #include "game/DiskEntry.h"
-#include "game/TProfile.h"
+#include "game/ProfileStore.h"
 
 #include <QString>
 
 namespace game {
-
-// Why the profile is left alone for the rest of the run: from then on no save writes anything.
-enum class ProfileTrouble {
-    None,
-    Unreadable,        // there, but its bytes could not be read (permission, lock, disk error)
-    NotAFile,          // a folder, FIFO, device or socket stands there; it was never opened for reading
-    BrokenLink,        // a link to a file that is not there; nothing is made at its target
-    IncompleteNotKept, // shorter than a record, and it could not be kept aside before a fresh one
-    ReadOnly,          // its player made it read-only; its record is used, never written
-};
-
-// What the last load (or a save that met something odd) found, for the box that tells the player.
-struct ProfileReport {
-    ProfileTrouble trouble = ProfileTrouble::None;
-    QString file;                          // absolute path of the file it is about
-    disk::Kind kind = disk::Kind::Missing; // NotAFile: what stands there
-    QString linkTarget;                    // BrokenLink
-    QString reason;                        // Unreadable, IncompleteNotKept: the system's words
-    int incompleteBytes = 0;               // IncompleteNotKept, or keptAs set: its length
-    QString keptAs;                        // an incomplete file was kept aside under this path
-};
 
 // The file "data" that holds the profile. It normally lives at dataPath (beside the executable);
 // when that folder cannot be written (an installed program) it lives in fallbackDir instead, and
@@ -35,11 +14,10 @@ struct ProfileReport {
 // The file is the player's only store, so nothing here ever destroys one: a file shorter than a
 // record is kept aside before the fresh record replaces it, and anything that cannot be read
 // whole, is not a regular file or was made read-only is left as it is for the whole run.
-class ProfileFile {
+class ProfileFile : public ProfileStore {
 public:
     // fallbackDir empty -> the user's application data folder (QStandardPaths::AppDataLocation).
     explicit ProfileFile(QString dataPath, QString fallbackDir = {});
-    virtual ~ProfileFile() = default;
 
     // The first 56 bytes of the file (bytes beyond them are ignored); Level is pulled into 1..5.
     // - missing or empty: firstStart (an empty file holds no record to keep);
@@ -49,8 +27,8 @@ public:
     // - read-only: its record, with ReadOnly;
     // - any other trouble: firstStart with that trouble.
     // Nothing is written but the copy of an incomplete file.
-    TProfile load(const TProfile& firstStart);
-    const ProfileReport& report() const { return m_report; }
+    TProfile load(const TProfile& firstStart) override;
+    const ProfileReport& report() const override { return m_report; }
     // What the file holds is not in play, and must never be replaced: every trouble but ReadOnly.
     bool unreadable() const {
         return m_report.trouble != ProfileTrouble::None && m_report.trouble != ProfileTrouble::ReadOnly;
@@ -60,8 +38,8 @@ public:
     // fails or after any trouble; errorString() tells why. A save that finds the file turned
     // read-only or into something else than a file writes nothing, now or later, and reports
     // that trouble.
-    bool save(const TProfile& profile);
-    QString errorString() const { return m_error; }
+    bool save(const TProfile& profile) override;
+    QString errorString() const override { return m_error; }
     // The path actually in use; the folder is probed on the first call of load, save or path.
     QString path() const;
 

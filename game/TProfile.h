@@ -7,16 +7,26 @@
 // name, the rest and Padding are kept as read and written back unchanged. NameLen may exceed 24
 // in a file written by other means; it is kept as it is and readers cap it at 24.
 struct TProfile {
-    int32_t MinTime = -1; // seconds; -1 = no best time yet
+    int32_t MinTime = -1; // seconds; -1 = no best time yet (game::kNoBestTime)
     int32_t Level = 1;    // 1..5
     int32_t NetOrder = -1;
     int32_t Streak = 0;
     int32_t Abc1 = 0;
     int32_t Abc2 = 0;
-    int32_t UID = -1; // 0..9999; -1 = not drawn yet
+    int32_t UID = -1; // game::kMinUid..kMaxUid; -1 = not drawn yet (game::kNoUid)
     uint8_t NameLen = 0;
     uint8_t NameBytes[24] = {};
     uint8_t Padding[3] = {};
 
     bool operator==(const TProfile&) const = default;
 };
+
+namespace game {
+
+// The record's markers and the player id's range, which the upload and the game server share.
+inline constexpr int32_t kNoBestTime = -1;
+inline constexpr int32_t kNoUid = -1;
+inline constexpr int32_t kMinUid = 0;
+inline constexpr int32_t kMaxUid = 9999;
+
+} // namespace game

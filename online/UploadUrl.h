@@ -9,7 +9,7 @@ namespace online {
 // Why an upload is not sent, in the order the tests run; the first that fails wins.
 enum class UploadRefusal { None, NameTooShort, FirstCheck, SecondCheck };
 
-// Tests the stored profile only: a name shorter than game::kNicknameMinBytes (stored length byte,
+// Tests the stored profile only: a name shorter than the protocol's shortest (stored length byte,
 // so a Chinese character counts two), then Abc1 against checkValue1(Level, MinTime), then Abc2 against
 // checkValue2(MinTime).
 UploadRefusal checkUpload(const TProfile& profile);

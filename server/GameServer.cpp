@@ -1,6 +1,6 @@
 #include "server/GameServer.h"
 
-#include "game/Levels.h"
+#include "online/Protocol.h"
 #include "server/GuardedTcpServer.h"
 #include "server/Pages.h"
 
@@ -15,8 +15,6 @@
 
 namespace server {
 namespace {
-
-constexpr int kMaxPage = 1'000'000;
 
 QByteArray methodName(QHttpServerRequest::Method m) {
     switch (m) {
@@ -135,10 +133,11 @@ GameServer::Reply GameServer::route(const QHttpServerRequest& request) {
     const QUrl url = request.url();
     const QString path = url.path(QUrl::FullyEncoded);
     const QByteArray rawQuery = url.query(QUrl::FullyEncoded).toLatin1();
-    if (path == QLatin1String("/revdata.php")) return upload(rawQuery);
-    if (path == QLatin1String("/phb.php")) return board(rawQuery);
-    if (path == QLatin1String("/") || path == QLatin1String("/index.html")) return {200, pages::home()};
-    if (path == QLatin1String("/healthz")) return {200, "ok\n", "text/plain; charset=utf-8"};
+    using namespace online::protocol;
+    if (path == QLatin1String(kUploadPath)) return upload(rawQuery);
+    if (path == QLatin1String(kBoardPath)) return board(rawQuery);
+    if (path == QLatin1String(kHomePath) || path == QLatin1String("/index.html")) return {200, pages::home()};
+    if (path == QLatin1String(kHealthPath)) return {200, "ok\n", "text/plain; charset=utf-8"};
     return {404, pages::status(404, "页面不存在", "没有这个页面。")};
 }
 
@@ -157,25 +156,31 @@ GameServer::Reply GameServer::upload(const QByteArray& rawQuery) {
 }
 
 GameServer::Reply GameServer::board(const QByteArray& rawQuery) {
+    using online::protocol::kLevelKey, online::protocol::kLevels, online::protocol::kPageKey,
+        online::protocol::kPages;
     int pageNumber = 1;
     int level = 0;
     bool seenPage = false, seenLevel = false;
     const auto query = parseQuery(rawQuery);
     if (const auto* error = std::get_if<FieldError>(&query)) return {400, pages::badRequest(*error)};
     for (const auto& [key, value] : std::get<QList<QueryItem>>(query)) {
-        if (key == "page" || key == "level") {
-            bool& seen = key == "page" ? seenPage : seenLevel;
+        const bool isPage = key == kPageKey;
+        if (isPage || key == kLevelKey) {
+            bool& seen = isPage ? seenPage : seenLevel;
             if (seen) return {400, pages::badRequest({key, QString::fromUtf8("参数重复")})};
             seen = true;
             const auto n = parseDecimal(value);
-            if (key == "page" && (!n || *n < 1 || *n > kMaxPage))
-                return {400,
-                        pages::badRequest({key, QString::fromUtf8("页码应为1到%1的整数").arg(kMaxPage)})};
-            if (key == "level" && (!n || *n < game::kMinLevel || *n > game::kMaxLevel))
-                return {400, pages::badRequest({key, QString::fromUtf8("等级应为%1到%2的整数")
-                                                         .arg(game::kMinLevel)
-                                                         .arg(game::kMaxLevel)})};
-            (key == "page" ? pageNumber : level) = *n;
+            if (isPage && (!n || !kPages.contains(*n)))
+                return {
+                    400,
+                    pages::badRequest(
+                        {key, QString::fromUtf8("页码应为%1到%2的整数").arg(kPages.min).arg(kPages.max)})};
+            if (!isPage && (!n || !kLevels.contains(*n)))
+                return {
+                    400,
+                    pages::badRequest(
+                        {key, QString::fromUtf8("等级应为%1到%2的整数").arg(kLevels.min).arg(kLevels.max)})};
+            (isPage ? pageNumber : level) = *n;
         }
         // Other parameters (a browser's cache breaker, say) change nothing on a read-only page.
     }

@@ -21,8 +21,8 @@ struct Settings {
     int boardCacheMs = 1000; // how long a rendered board page may be served again; 0 = never
 };
 
-// Routes: "/" home page, "/revdata.php" score upload, "/phb.php" leaderboard, "/healthz" for load
-// balancers. One event loop; each request is at most a few short SQL statements.
+// Routes (online/Protocol.h): the home page, the score upload, the leaderboard, and a health check
+// for load balancers. One event loop; each request is at most a few short SQL statements.
 class GameServer : public QAbstractHttpServer {
 public:
     GameServer(ScoreStore& store, Settings settings, QObject* parent = nullptr);

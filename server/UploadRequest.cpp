@@ -1,9 +1,8 @@
 #include "server/UploadRequest.h"
 
 #include "game/Gbk.h"
-#include "game/Levels.h"
-#include "game/Nickname.h"
 #include "online/CheckValues.h"
+#include "online/Protocol.h"
 
 #include <QList>
 
@@ -21,22 +20,23 @@ int hexDigit(char c) {
     return -1;
 }
 
-constexpr int kMinNameBytes = game::kNicknameMinBytes;
-constexpr int kMaxNameBytes = game::kNicknameMaxBytes;
-
-enum Field { Nam, Uid, Level, MinTime, Abc1, Abc2, Abc3, FieldCount };
-constexpr std::array<const char*, FieldCount> kFieldNames = {"nam",  "UID",  "level", "mintime",
-                                                             "abc1", "abc2", "abc3"};
+using namespace online::protocol;
+using Field = UploadKey;
+constexpr int FieldCount = UploadKeyCount;
 
 FieldError error(Field f, const char* reason) {
-    return {kFieldNames[f], QString::fromUtf8(reason)};
+    return {kUploadKeys[f], QString::fromUtf8(reason)};
+}
+
+FieldError outOfRange(Field f, Range r) {
+    return {kUploadKeys[f], QString::fromUtf8("超出范围（%1到%2）").arg(r.min).arg(r.max)};
 }
 
 std::variant<QString, FieldError> decodeNickname(const QByteArray& bytes) {
-    if (bytes.size() < kMinNameBytes || bytes.size() > kMaxNameBytes)
+    if (!kNicknameBytes.contains(bytes.size()))
         return FieldError{
-            kFieldNames[Nam],
-            QString::fromUtf8("昵称长度必须是%1到%2个字节").arg(kMinNameBytes).arg(kMaxNameBytes)};
+            kUploadKeys[Nam],
+            QString::fromUtf8("昵称长度必须是%1到%2个字节").arg(kNicknameBytes.min).arg(kNicknameBytes.max)};
     const std::optional<QString> decoded = game::fromGbk(bytes);
     if (!decoded) return error(Nam, "昵称不是有效的GBK文字");
     const QString& name = *decoded;
@@ -119,7 +119,7 @@ std::variant<Upload, FieldError> parseUpload(const QByteArray& rawQuery, const U
     std::array<std::optional<QByteArray>, FieldCount> values;
     for (const QueryItem& item : std::get<QList<QueryItem>>(query)) {
         int field = 0;
-        while (field < FieldCount && item.key != kFieldNames[field])
+        while (field < FieldCount && item.key != kUploadKeys[field])
             ++field;
         if (field == FieldCount) return FieldError{item.key, QString::fromUtf8("未知参数")};
         if (values[field]) return error(Field(field), "参数重复");
@@ -130,9 +130,10 @@ std::variant<Upload, FieldError> parseUpload(const QByteArray& rawQuery, const U
     }
 
     const auto timeRange = [&rules] {
-        return FieldError{kFieldNames[MinTime], QString::fromUtf8("用时超出范围（应为-1或%1到%2秒）")
+        return FieldError{kUploadKeys[MinTime], QString::fromUtf8("用时超出范围（应为%1或%2到%3秒）")
+                                                    .arg(kNoBestTime)
                                                     .arg(rules.minPlausibleTime)
-                                                    .arg(kLongestTime)};
+                                                    .arg(kBestTimes.max)};
     };
     std::array<int, FieldCount> numbers{};
     for (int f = Uid; f < FieldCount; ++f) {
@@ -151,15 +152,16 @@ std::variant<Upload, FieldError> parseUpload(const QByteArray& rawQuery, const U
     up.abc1 = numbers[Abc1];
     up.abc2 = numbers[Abc2];
     up.abc3 = numbers[Abc3];
-    if (up.uid < 0 || up.uid > 9999) return error(Uid, "超出范围（0到9999）");
-    if (up.level < game::kMinLevel || up.level > game::kMaxLevel)
-        return FieldError{kFieldNames[Level],
-                          QString::fromUtf8("超出范围（%1到%2）").arg(game::kMinLevel).arg(game::kMaxLevel)};
-    if (up.minTime != -1 && up.minTime < rules.minPlausibleTime)
-        return FieldError{"mintime",
-                          QString::fromUtf8("用时不可信（应为-1或至少%1秒）").arg(rules.minPlausibleTime)};
-    if (up.minTime > kLongestTime) return timeRange();
-    if (up.abc3 < 0 || up.abc3 > 9999) return error(Abc3, "超出范围（0到9999）");
+    if (!kUids.contains(up.uid)) return outOfRange(Uid, kUids);
+    if (!kLevels.contains(up.level)) return outOfRange(Level, kLevels);
+    if (up.minTime != kNoBestTime) {
+        if (up.minTime > kBestTimes.max) return timeRange();
+        if (up.minTime < rules.minPlausibleTime)
+            return FieldError{kUploadKeys[MinTime], QString::fromUtf8("用时不可信（应为%1或至少%2秒）")
+                                                        .arg(kNoBestTime)
+                                                        .arg(rules.minPlausibleTime)};
+    }
+    if (!kAbc3.contains(up.abc3)) return outOfRange(Abc3, kAbc3);
 
     auto name = decodeNickname(*values[Nam]);
     if (auto* e = std::get_if<FieldError>(&name)) return *e;

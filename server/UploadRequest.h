@@ -1,5 +1,7 @@
 #pragma once
 
+#include "online/Protocol.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -32,10 +34,8 @@ struct FieldError {
 // The board's sort key for "no time yet": it ranks after every real time at the same level, so no
 // real time may take this value.
 constexpr int kNoTimeKey = std::numeric_limits<int32_t>::max();
-// The longest best time an upload may carry. The game's clock is a signed 32-bit count of seconds,
-// shown and stored whole (the status bar, the best-time box, the profile file), so it can reach
-// 2^31 - 1 and no further (one more tick would overflow it); that last value is the "no time" key.
-constexpr int kLongestTime = kNoTimeKey - 1;
+// The longest best time an upload may carry (see online/Protocol.h) stays below it.
+static_assert(online::protocol::kBestTimes.max < kNoTimeKey);
 
 struct UploadRules {
     int minPlausibleTime = 10; // an upload faster than this (other than -1) is refused

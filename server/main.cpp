@@ -43,7 +43,6 @@ int parseSeconds(const QString& text) {
 // Open files the server needs besides its connections: the listening socket, the database and its
 // journal files, the standard streams and the event loop's own.
 constexpr int kReservedFiles = 64;
-constexpr int kDefaultMaxConnections = 1000;
 
 int fail(const QString& message) {
     std::fprintf(stderr, "sorvika-server: %s\n", qPrintable(message));
@@ -59,6 +58,7 @@ int main(int argc, char* argv[]) {
     const QString defaultDb = QStringLiteral("sqlite:") +
                               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                               QStringLiteral("/scores.sqlite");
+    const server::Settings defaults; // the defaults of the options below
     QCommandLineParser cli;
     cli.setApplicationDescription(
         QStringLiteral("Score upload and leaderboard server of the Sorvika Sudoku game. Each request is "
@@ -66,7 +66,7 @@ int main(int argc, char* argv[]) {
     cli.addHelpOption();
     const QCommandLineOption listen(QStringLiteral("listen"),
                                     QStringLiteral("Address and port to listen on (port 0: any free port)."),
-                                    QStringLiteral("ADDRESS:PORT"), QStringLiteral("127.0.0.1:8080"));
+                                    QStringLiteral("ADDRESS:PORT"), QStringLiteral(SORVIKA_DEFAULT_LISTEN));
     const QCommandLineOption db(QStringLiteral("db"),
                                 QStringLiteral("sqlite:PATH or postgresql://user:pass@host:port/dbname."),
                                 QStringLiteral("DATABASE"), defaultDb);
@@ -75,16 +75,16 @@ int main(int argc, char* argv[]) {
         QStringLiteral("normal: a commit survives a crash of the server; full: also of the machine, "
                        "at one disk flush per upload."),
         QStringLiteral("normal|full"), QStringLiteral("normal"));
-    const QCommandLineOption minTime(QStringLiteral("min-time"),
-                                     QStringLiteral("Fastest believable best time in seconds."),
-                                     QStringLiteral("SECONDS"), QStringLiteral("10"));
+    const QCommandLineOption minTime(
+        QStringLiteral("min-time"), QStringLiteral("Fastest believable best time in seconds."),
+        QStringLiteral("SECONDS"), QString::number(defaults.rules.minPlausibleTime));
     const QCommandLineOption rateLimit(
         QStringLiteral("rate-limit"),
         QStringLiteral("Requests a minute allowed per client address (0: no limit)."), QStringLiteral("N"),
-        QStringLiteral("120"));
-    const QCommandLineOption maxRequest(QStringLiteral("max-request-bytes"),
-                                        QStringLiteral("Largest request accepted, in bytes."),
-                                        QStringLiteral("N"), QStringLiteral("16384"));
+        QString::number(defaults.rateLimitPerMinute));
+    const QCommandLineOption maxRequest(
+        QStringLiteral("max-request-bytes"), QStringLiteral("Largest request accepted, in bytes."),
+        QStringLiteral("N"), QString::number(defaults.connections.maxRequestBytes));
     const QCommandLineOption trustedProxy(
         QStringLiteral("trusted-proxy"),
         QStringLiteral("Address of a load balancer whose X-Forwarded-For names the client (repeatable)."),
@@ -93,29 +93,29 @@ int main(int argc, char* argv[]) {
         QStringLiteral("board-cache-ms"),
         QStringLiteral(
             "How long a leaderboard page may be served again before it is rebuilt (0: always rebuild)."),
-        QStringLiteral("MS"), QStringLiteral("1000"));
+        QStringLiteral("MS"), QString::number(defaults.boardCacheMs));
     const QCommandLineOption requestTimeout(
         QStringLiteral("request-timeout"),
         QStringLiteral("Time for a request to arrive whole, from its first byte; a late one is answered 408 "
                        "and its connection closed."),
-        QStringLiteral("SECONDS"), QStringLiteral("10"));
+        QStringLiteral("SECONDS"), QString::number(defaults.connections.requestTimeoutMs / 1000.0));
     const QCommandLineOption idleTimeout(
         QStringLiteral("idle-timeout"),
         QStringLiteral("How long a connection may stay open with no request under way before it is closed."),
-        QStringLiteral("SECONDS"), QStringLiteral("15"));
+        QStringLiteral("SECONDS"), QString::number(defaults.connections.idleTimeoutMs / 1000.0));
     const QCommandLineOption maxConnections(
         QStringLiteral("max-connections"),
         QStringLiteral("Open connections in all; a new one beyond them is closed at once. It must stay %1 "
                        "below the open-file limit, which the server raises to its hard limit when needed "
                        "(default: %2, or less when the limit is lower).")
             .arg(kReservedFiles)
-            .arg(kDefaultMaxConnections),
+            .arg(defaults.connections.maxTotal),
         QStringLiteral("N"));
     const QCommandLineOption maxPerAddress(
         QStringLiteral("max-connections-per-address"),
         QStringLiteral("Open connections from one peer address; a new one beyond them is closed at once "
                        "(0: no cap; a --trusted-proxy is not capped)."),
-        QStringLiteral("N"), QStringLiteral("32"));
+        QStringLiteral("N"), QString::number(defaults.connections.maxPerAddress));
     QList<QCommandLineOption> options = {listen,         db,          sqliteSync,     minTime,
                                          rateLimit,      maxRequest,  trustedProxy,   boardCache,
                                          requestTimeout, idleTimeout, maxConnections, maxPerAddress};
@@ -130,7 +130,7 @@ int main(int argc, char* argv[]) {
     QHostAddress address;
     quint16 port = 0;
     if (!parseListen(cli.value(listen), &address, &port))
-        return fail(QStringLiteral("--listen wants ADDRESS:PORT, such as 127.0.0.1:8080"));
+        return fail(QStringLiteral("--listen wants ADDRESS:PORT, such as " SORVIKA_DEFAULT_LISTEN));
     QString error;
     auto location = server::DbLocation::parse(cli.value(db), &error);
     if (!location) return fail(error);
@@ -147,7 +147,7 @@ int main(int argc, char* argv[]) {
     settings.rateLimitPerMinute = cli.value(rateLimit).toInt(&okRate);
     limits.maxRequestBytes = cli.value(maxRequest).toLongLong(&okSize);
     limits.maxPerAddress = cli.value(maxPerAddress).toInt(&okPer);
-    limits.maxTotal = kDefaultMaxConnections;
+    limits.maxTotal = defaults.connections.maxTotal;
     if (cli.isSet(maxConnections)) limits.maxTotal = cli.value(maxConnections).toInt(&okTotal);
     if (!okTime || settings.rules.minPlausibleTime < 0 || !okRate || settings.rateLimitPerMinute < 0 ||
         !okSize || limits.maxRequestBytes < 1024 || !okCache || settings.boardCacheMs < 0 || !okPer ||

@@ -8,8 +8,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 server_pid=""
 if [[ -x "$root/build/server/sorvika-server" ]]; then
     mkdir -p "$root/build/server-data"
-    "$root/build/server/sorvika-server" --listen 127.0.0.1:8080 \
-        --db "sqlite:$root/build/server-data/sorvika.db" >"$root/build/server-data/server.log" 2>&1 &
+    # Its default address is the one the game reaches unless it was built for another server.
+    "$root/build/server/sorvika-server" --db "sqlite:$root/build/server-data/sorvika.db" \
+        >"$root/build/server-data/server.log" 2>&1 &
     server_pid=$!
     trap '[[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null; wait 2>/dev/null' EXIT
 fi

@@ -205,27 +205,35 @@ void TestAbout::windowIconIsTheDesktopIcon() {
         QCOMPARE(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32), makeDesktopIcon(size));
 }
 
+// Every showing looks the same and stands at the same place: the area inside the frame in the
+// middle of the screen. Under a window manager that frames it (see CMakeLists.txt) the frame is
+// known only from the first showing on, which must not move the later ones.
 void TestAbout::enterClosesWithOkSameEachTime() {
     QImage first;
-    for (int round = 0; round < 2; ++round) {
+    QRect firstPlace;
+    for (int round = 0; round < 3; ++round) {
         QImage look;
         QWidget* focused = nullptr;
-        QPoint shownAt;
+        QRect place;
         const int result = execWith([&] {
             look = box->grab().toImage();
             focused = box->focusWidget();
-            shownAt = box->frameGeometry().center();
+            place = box->geometry();
             QTest::keyClick(focused, Qt::Key_Return);
         });
         QCOMPARE(result, 1);
         QCOMPARE(focused, box->OKButton);
         QVERIFY(!box->isVisible());
         const QRect screen = box->screen()->availableGeometry();
-        QVERIFY((shownAt - screen.center()).manhattanLength() <= 2);
-        if (round == 0)
+        QVERIFY2((place.center() - screen.center()).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("shown at %1,%2").arg(place.x()).arg(place.y())));
+        if (round == 0) {
             first = look;
-        else
+            firstPlace = place;
+        } else {
             QCOMPARE(look, first);
+            QCOMPARE(place, firstPlace);
+        }
     }
 }
 

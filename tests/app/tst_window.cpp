@@ -1,10 +1,12 @@
 // The main window as built: every control at its place, the start-up state, the profile boxes.
+#include "../game/RecordingStore.h"
 #include "ScriptedDialogs.h"
 #include "app/BuildSettings.h"
 #include "app/Caption.h"
 #include "app/TForm1.h"
 #include "online/webview/TWebBrowser.h"
 #include "game/ProfileCodec.h"
+#include "game/ProfileFile.h"
 #include "online/CheckValues.h"
 
 #include <QDir>
@@ -31,6 +33,8 @@ namespace {
 struct Window {
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
+    std::unique_ptr<game::ProfileFile> file;
+    std::unique_ptr<RecordingStore> store; // the file, with a log of the records it wrote
     std::unique_ptr<TForm1> form;
 
     explicit Window(const QByteArray& dataFile = {})
@@ -43,9 +47,11 @@ struct Window {
     // prepare puts whatever the test needs at the profile's path before the window starts.
     explicit Window(const std::function<void(const QString&)>& prepare) {
         prepare(path());
+        file = std::make_unique<game::ProfileFile>(path(), dir.filePath(QStringLiteral("fallback")));
+        store = std::make_unique<RecordingStore>(*file);
         TForm1::Options o;
         o.profilePath = path();
-        o.profileFallbackDir = dir.filePath(QStringLiteral("fallback"));
+        o.profileStore = store.get();
         o.dialogs = &dialogs;
         form = std::make_unique<TForm1>(o);
     }
@@ -253,6 +259,7 @@ private slots:
         QVERIFY(uid >= 0 && uid <= 9999);
         TProfile expected = online::firstStartProfile();
         expected.UID = uid;
+        QCOMPARE(w.store->saves, QList<TProfile>{expected});
         QCOMPARE(saved, bytesOf(expected));
         QCOMPARE(w.form->ednetOrder->text(), QStringLiteral("***"));
         QCOMPARE(w.form->edMinTime->text(), QStringLiteral("***"));
@@ -293,6 +300,7 @@ private slots:
                                                   "abc")); // 张三abc in GBK
         const QByteArray file = bytesOf(p);
         Window w(file);
+        QVERIFY(w.store->saves.isEmpty());
         QCOMPARE(w.fileBytes(), file);
         QCOMPARE(w.form->edMinTime->text(), bestBox);
         QCOMPARE(w.form->ednetOrder->text(), rankBox);
@@ -310,12 +318,15 @@ private slots:
         f.CheckBox1->setFocus(); // leaving the box
         QCOMPARE(w.dialogs.take(), QStringList{QStringLiteral("info:昵称长度在5到16之间!")});
         QCOMPARE(game::profileNameBytes(f.profile()), QByteArray());
+        QCOMPARE(w.store->saves.size(), 1); // the first start's id only
         f.edMyname->setFocus();
         f.edMyname->setText(QStringLiteral("  玩家abc "));
         f.CheckBox1->setFocus();
         QVERIFY(w.dialogs.take().isEmpty());
         QCOMPARE(game::profileNameText(f.profile()), QStringLiteral("玩家abc"));
         QCOMPARE(f.edMyname->text(), QStringLiteral("  玩家abc ")); // the box keeps what was typed
+        QCOMPARE(w.store->saves.size(), 2);
+        QCOMPARE(w.store->saves.last(), f.profile());
         // Stored as GBK: the length byte, then two bytes for each Chinese character.
         QCOMPARE(w.fileBytes().mid(28, 8), QByteArray("\x07\xcd\xe6\xbc\xd2"
                                                       "abc"));
@@ -329,6 +340,7 @@ private slots:
         f.edMyname->setText(QStringLiteral("xy"));
         QTest::mouseClick(f.BtnViewList, Qt::LeftButton);
         QVERIFY(w.dialogs.take().isEmpty());
+        QCOMPARE(w.store->saves.size(), 3);
     }
 
     void saveFailureIsReportedAndPlayGoesOn() {
@@ -406,6 +418,7 @@ private slots:
         // Later changes stay in memory: no write, and no further box about it.
         const QStringList before = folderEntries(w.dir.path());
         changeAndSave(f, w.dialogs);
+        QVERIFY(w.store->saves.isEmpty());
         QCOMPARE(folderEntries(w.dir.path()), before);
         QCOMPARE(before, QStringList{QStringLiteral("data")});
         QVERIFY(!QFileInfo::exists(target));
@@ -435,8 +448,10 @@ private slots:
         expected.UID = f.profile().UID;
         QCOMPARE(f.profile(), expected);
         QCOMPARE(w.fileBytes(), bytesOf(expected)); // the fresh record with its new id
+        QCOMPARE(w.store->saves, QList<TProfile>{expected});
         QCOMPARE(f.edMinTime->text(), QStringLiteral("***"));
         changeAndSave(f, w.dialogs);
+        QCOMPARE(w.store->saves.size(), 3);
         QCOMPARE(w.fileBytes().mid(28, 7), QByteArray("\x06"
                                                       "abcdef")); // saved as usual from then on
 
@@ -474,6 +489,7 @@ private slots:
         QCOMPARE(f.edMyname->text(), QStringLiteral("张三abc"));
 
         changeAndSave(f, w.dialogs);
+        QVERIFY(w.store->saves.isEmpty());
         // The bits as set; the "user" ones say what this user may do, which differs for an administrator.
         const auto userBits = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
         QCOMPARE(QFile::permissions(w.path()) & ~userBits, kReadOnly & ~userBits);
@@ -495,6 +511,7 @@ private slots:
                                             "游戏不会改动它；之后的进度只留在本次游戏中，不会保存。")
                                  .arg(QDir::toNativeSeparators(w.path()))});
         changeAndSave(f, w.dialogs);
+        QVERIFY(w.store->saves.isEmpty());
         QCOMPARE(w.fileBytes(), bytesOf(levelFourPlayer()));
         QFile::setPermissions(w.path(), kReadOnly | QFileDevice::WriteOwner);
     }
@@ -515,7 +532,7 @@ private slots:
         QTimer::singleShot(0, this, [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                    seen = box->frameGeometry();
+                    seen = box->geometry();
                     box->accept();
                 }
         });

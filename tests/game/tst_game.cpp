@@ -1,7 +1,9 @@
 // The play session without any window: each command of a game as a table of cases, with the
 // profile saves it makes in their order.
+#include "RecordingStore.h"
 #include "game/GameRules.h"
 #include "game/Play.h"
+#include "game/ProfileCodec.h"
 #include "game/PuzzleLoader.h"
 #include "online/CheckValues.h"
 
@@ -50,13 +52,16 @@ TProfile player() {
     return p;
 }
 
-// A session over its own profile that records a copy of the profile at every save.
+// A session over a stored record; the store logs every record it writes.
 struct Session {
-    TProfile profile;
-    QList<TProfile> saves;
-    Play play{profile, {[this] { saves << profile; }, online::signBestTime}};
+    RecordingStore store;
+    Play play{store, {online::signBestTime, {}}};
+    const TProfile& profile = play.profile();
+    const QList<TProfile>& saves = store.saves;
 
-    explicit Session(const TProfile& start = player()) : profile(start) {}
+    explicit Session(const TProfile& start = player()) : store(start) {
+        play.player().load(online::firstStartProfile());
+    }
 };
 
 BoardPress left(int col, int row) {
@@ -547,6 +552,65 @@ private slots:
         QCOMPARE(s.play.running(), running);
         QVERIFY(s.saves.isEmpty());
         QCOMPARE(s.play.levelUp(), false);
+    }
+
+    // ---- The record's owner. ----
+
+    // Every change of the record, each saved once right after it is made, as "streak best level
+    // name" of the record written; a store that cannot be written is told of at every failed
+    // save, and one left alone at start is never written nor told of again.
+    void recordOwnerSavesEveryChange_data() {
+        QTest::addColumn<QString>("failWith");
+        QTest::addColumn<bool>("leftAlone");
+        QTest::addColumn<QStringList>("saves");
+        QTest::addColumn<QStringList>("failures");
+        const QStringList all{"0 -1 1 ",      "0 -1 1 abcde", "0 -1 1 abcde",
+                              "1 -1 1 abcde", "1 30 1 abcde", "0 30 2 abcde"};
+        QTest::newRow("written") << QString() << false << all << QStringList{};
+        QTest::newRow("every save fails")
+            << QStringLiteral("disk full") << false << QStringList{} << QStringList(all.size(), "disk full");
+        QTest::newRow("left alone at start") << QString() << true << QStringList{} << QStringList{};
+    }
+    void recordOwnerSavesEveryChange() {
+        QFETCH(QString, failWith);
+        QFETCH(bool, leftAlone);
+        QFETCH(QStringList, saves);
+        QFETCH(QStringList, failures);
+        RecordingStore store;
+        store.failWith = failWith;
+        if (leftAlone) store.trouble = game::ProfileTrouble::Unreadable;
+        QStringList failed;
+        game::Player owner(store,
+                           {online::signBestTime, [&](const game::ProfileReport& report, const QString& why) {
+                                QCOMPARE(report.trouble, game::ProfileTrouble::None);
+                                failed << why;
+                            }});
+        owner.load(online::firstStartProfile());
+        QVERIFY(owner.drawIdIfNeeded());
+        QVERIFY(!owner.drawIdIfNeeded());
+        QCOMPARE(owner.setNickname(QStringLiteral(" abcde ")), game::NicknameVerdict::Accepted);
+        QCOMPARE(owner.setNickname(QStringLiteral("abcd")), game::NicknameVerdict::BadLength);
+        QCOMPARE(owner.setNickname(QString()), game::NicknameVerdict::Empty);
+        owner.resetStreak();
+        owner.countSolve();
+        QVERIFY(owner.recordTime(30));
+        QVERIFY(!owner.recordTime(30));
+        owner.raiseLevel();
+        QStringList seen;
+        for (const TProfile& p : store.saves)
+            seen << QStringLiteral("%1 %2 %3 %4")
+                        .arg(p.Streak)
+                        .arg(p.MinTime)
+                        .arg(p.Level)
+                        .arg(QString::fromLatin1(game::profileNameBytes(p)));
+        QCOMPARE(seen, saves);
+        QCOMPARE(failed, failures);
+        // The record in play holds every change, written or not; the id was drawn from its range.
+        const TProfile& p = owner.profile();
+        QVERIFY(p.UID >= game::kMinUid && p.UID <= game::kMaxUid);
+        QCOMPARE(p.Abc1, online::checkValue1(1, 30)); // signed at the best time's level
+        QCOMPARE(QStringLiteral("%1 %2 %3").arg(p.Streak).arg(p.MinTime).arg(p.Level), "0 30 2");
+        if (!saves.isEmpty()) QCOMPARE(store.saves.last(), p);
     }
 };
 

@@ -1,8 +1,10 @@
 #pragma once
 // A window under test and the player's hand: presses on the board at computed pixels.
 #include "../app/ScriptedDialogs.h"
+#include "../game/RecordingStore.h"
 #include "app/TForm1.h"
 #include "game/ProfileCodec.h"
+#include "game/ProfileFile.h"
 #include "game/PuzzleBank.h"
 #include "tools/solver/Solver.h"
 
@@ -23,18 +25,24 @@ inline QByteArray bytesOf(const TProfile& p) {
 struct Window {
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
+    TProfile start;
+    std::unique_ptr<game::ProfileFile> file;
+    std::unique_ptr<RecordingStore> store; // the file, with a log of the records it wrote
     std::unique_ptr<TForm1> form;
 
     // A profile to start from; the default is a player who has played before (id drawn, level 1).
     // dialogsOverride: boxes go there instead of to dialogs.
-    explicit Window(const TProfile& start = defaultProfile(), IDialogs* dialogsOverride = nullptr) {
+    explicit Window(const TProfile& start = defaultProfile(), IDialogs* dialogsOverride = nullptr)
+        : start(start) {
         QFile f(path());
         f.open(QIODevice::WriteOnly);
         f.write(bytesOf(start));
         f.close();
+        file = std::make_unique<game::ProfileFile>(path(), dir.filePath(QStringLiteral("fallback")));
+        store = std::make_unique<RecordingStore>(*file);
         TForm1::Options o;
         o.profilePath = path();
-        o.profileFallbackDir = dir.filePath(QStringLiteral("fallback"));
+        o.profileStore = store.get();
         o.dialogs = dialogsOverride ? dialogsOverride : &dialogs;
         form = std::make_unique<TForm1>(o);
     }
@@ -49,13 +57,19 @@ struct Window {
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }
-    // The profile as the file holds it now.
+    // The record last written, from the store's log (the starting record before any save); the
+    // file holds exactly its bytes.
     TProfile saved() const {
-        const QByteArray b = fileBytes();
-        game::ProfileBytes bytes{};
-        if (b.size() != game::kProfileBytes) qFatal("data file has %d bytes", int(b.size()));
-        std::copy(b.begin(), b.end(), bytes.begin());
-        return game::decodeProfile(bytes);
+        const TProfile last = store->saves.isEmpty() ? start : store->saves.last();
+        if (fileBytes() != bytesOf(last)) qFatal("the data file does not hold the record last saved");
+        return last;
+    }
+    // The log as "streak best level" of each record written, from the index-th save on.
+    QStringList savesFrom(qsizetype index = 0) const {
+        QStringList out;
+        for (const TProfile& p : store->saves.mid(index))
+            out << QStringLiteral("%1 %2 %3").arg(p.Streak).arg(p.MinTime).arg(p.Level);
+        return out;
     }
     TForm1& operator*() const { return *form; }
     TForm1* operator->() const { return form.get(); }

@@ -124,7 +124,10 @@ private slots:
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         const int ticks[] = {7, 7, 6}; // first best, equal (no new best), one less (new best)
+        // The saves of each game in their order, as "streak best level" of the record written.
+        const QStringList saves[] = {{"1 -1 1", "1 7 1"}, {"2 7 1"}, {"3 7 1", "3 6 1", "0 6 2"}};
         for (int game = 0; game < 3; ++game) {
+            const qsizetype savesBefore = w.store->saves.size();
             f.btnStart->click();
             QVERIFY(f.Timer1->isActive());
             const int id = shownId(f);
@@ -142,6 +145,7 @@ private slots:
             w.dialogs.onInformation = nullptr;
 
             QCOMPARE(f.grid().valuesLine(), solution);
+            QCOMPARE(w.savesFrom(savesBefore), saves[game]);
             QVERIFY(!f.Timer1->isActive());
             TSD solved = f.grid();
             QCOMPARE(solved.FindConflicts(), 0);
@@ -328,6 +332,7 @@ private slots:
 
         f.btnStart->click();
         QCOMPARE(w.dialogs.take(), QStringList{QStringLiteral("abandon:OK")});
+        QCOMPARE(w.savesFrom(), QStringList{QStringLiteral("0 -1 1")});
         QCOMPARE(w.saved().Streak, 0);
         const int id = shownId(f);
         QVERIFY(id >= 0 && id < 100);
@@ -393,12 +398,15 @@ private slots:
             w.dialogs.take();
         }
         const QByteArray fileBefore = w.fileBytes();
+        const qsizetype savesBefore = w.store->saves.size();
         w.dialogs.abandonAnswers = {answer};
         QCOMPARE(f.close(), closes);
         QCOMPARE(w.dialogs.take(), shown);
         QCOMPARE(f.isVisible(), !closes);
         QCOMPARE(w.saved().Streak, streak);
-        if (shown.isEmpty()) QCOMPARE(w.fileBytes(), fileBefore); // closing idle writes nothing
+        // Only giving up a running game saves, once; closing idle writes nothing.
+        QCOMPARE(w.store->saves.size() - savesBefore, shown == QStringList{"abandon:OK"} ? 1 : 0);
+        if (shown.isEmpty()) QCOMPARE(w.fileBytes(), fileBefore);
         if (!closes) {
             QVERIFY(f.Timer1->isActive());
             pickDigit(f, 0, 0, 1); // the game goes on
@@ -415,9 +423,11 @@ private slots:
         solveByMouse(f, solutionOf(game::bankLine(shownId(f))));
         QCOMPARE(w.dialogs.take(), QStringList{kCongrats});
         const QByteArray file = w.fileBytes();
+        const QStringList saves = w.savesFrom();
         for (int i = 0; i < 4; ++i)
             f.CheckBox1->click();
         QVERIFY(w.dialogs.shown.isEmpty());
+        QCOMPARE(w.savesFrom(), saves);
         QCOMPARE(w.fileBytes(), file);
         QCOMPARE(f.profile().Streak, 2);
         QCOMPARE(f.profile().Level, 1);

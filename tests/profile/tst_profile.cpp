@@ -1,5 +1,7 @@
+#include "../game/RecordingStore.h"
 #include "game/Gbk.h"
 #include "game/Nickname.h"
+#include "game/Player.h"
 #include "game/ProfileCodec.h"
 #include "game/ProfileFile.h"
 #include "online/CheckValues.h"
@@ -221,16 +223,20 @@ void TestProfile::firstStartWritesTheFixtureWithADrawnId() {
     QTemporaryDir dir;
     const QString data = dir.filePath("data");
     ProfileFile file(data, dir.filePath("fallback"));
-    TProfile p = file.load(online::firstStartProfile());
+    RecordingStore store(file);
+    Player player(store, {online::signBestTime, {}});
+    player.load(online::firstStartProfile());
+    const TProfile& p = player.profile();
     QCOMPARE(file.path(), QFileInfo(data).absoluteFilePath());
     QCOMPARE(profileNameText(p), QString());
     QCOMPARE(rankBoxText(p), QStringLiteral("***"));
     QCOMPARE(bestTimeBoxText(p), QStringLiteral("***"));
     QVERIFY(!QFile::exists(data)); // loading alone writes nothing
 
-    QVERIFY(drawUidIfNeeded(p));
+    QVERIFY(player.drawIdIfNeeded());
     QVERIFY(p.UID >= 0 && p.UID <= 9999);
-    QVERIFY2(file.save(p), qPrintable(file.errorString()));
+    QVERIFY(!player.drawIdIfNeeded()); // drawn once, for good
+    QCOMPARE(store.saves, QList<TProfile>{p});
 
     const QByteArray saved = readAll(data);
     QByteArray expected = hex(kFirstStart);
@@ -262,9 +268,12 @@ void TestProfile::laterStartsKeepTheId() {
     const QDateTime stamp = QFileInfo(data).lastModified();
 
     ProfileFile file(data, dir.filePath("fallback"));
-    TProfile p = file.load(online::firstStartProfile());
-    QVERIFY(!drawUidIfNeeded(p));
-    QCOMPARE(p.UID, uid);
+    RecordingStore store(file);
+    Player player(store, {online::signBestTime, {}});
+    player.load(online::firstStartProfile());
+    QVERIFY(!player.drawIdIfNeeded());
+    QCOMPARE(player.profile().UID, uid);
+    QVERIFY(store.saves.isEmpty());
     QCOMPARE(readAll(data), raw);
     QCOMPARE(QFileInfo(data).lastModified(), stamp);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"data"});
@@ -532,7 +541,7 @@ void TestProfile::unwritableFolderMovesTheProfileToTheFallback() {
 
     TProfile p = file.load(online::firstStartProfile());
     QCOMPARE(p, online::firstStartProfile());
-    QVERIFY(drawUidIfNeeded(p));
+    p.UID = 4321; // what the first start draws and saves
     QVERIFY2(file.save(p), qPrintable(file.errorString()));
     QCOMPARE(readAll(file.path()), fromBytes(encodeProfile(p)));
 
@@ -681,7 +690,7 @@ void TestProfile::unreadableFileIsNeverWritten() {
     QVERIFY2(file->errorString().contains(QDir::toNativeSeparators(named)), qPrintable(file->errorString()));
     QVERIFY2(file->errorString().contains(reason), qPrintable(file->errorString()));
 
-    QVERIFY(drawUidIfNeeded(p));
+    p.UID = 4321; // what the first start draws and saves
     QVERIFY(!file->save(p));
     p.Streak = 1;
     QVERIFY(!file->save(p));
@@ -768,7 +777,7 @@ void TestProfile::incompleteFileIsKeptAsideFirst() {
     QCOMPARE(QFileInfo(kept).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
     QCOMPARE(readAll(source), content); // loading replaced nothing
 
-    QVERIFY(drawUidIfNeeded(p));
+    p.UID = 4321; // what the first start draws and saves
     QVERIFY2(file->save(p), qPrintable(file->errorString()));
     QCOMPARE(readAll(file->path()), fromBytes(encodeProfile(p)));
     QCOMPARE(readAll(kept), content);
@@ -816,7 +825,7 @@ void TestProfile::keptCopiesAreNeverOverwritten() {
         QVERIFY2(!taken.contains(kept) && !keptNames.contains(kept), qPrintable(kept));
         QCOMPARE(readAll(file.report().keptAs), content);
         keptNames << kept;
-        drawUidIfNeeded(p);
+        p.UID = 4321;
         QVERIFY(file.save(p));
     }
     for (const QString& name : taken) {
@@ -868,7 +877,7 @@ void TestProfile::readOnlyFileIsUsedButNeverWritten() {
     QCOMPARE(fromBytes(encodeProfile(p)), content.size() == kProfileBytes
                                               ? content
                                               : fromBytes(encodeProfile(online::firstStartProfile())));
-    drawUidIfNeeded(p);
+    p.UID = 4321;
     p.Streak = 0;
     QVERIFY(!file->save(p));
     QVERIFY2(file->errorString().contains(QStringLiteral("read-only")), qPrintable(file->errorString()));

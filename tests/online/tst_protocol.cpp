@@ -1,0 +1,141 @@
+// The upload as the game builds it and as the game server reads it, each with its own code: what
+// the game sends, the server takes field for field, and what the game would not let through the
+// server refuses as well.
+#include "game/Gbk.h"
+#include "game/Nickname.h"
+#include "game/ProfileCodec.h"
+#include "online/CheckValues.h"
+#include "online/Protocol.h"
+#include "online/UploadUrl.h"
+#include "server/UploadRequest.h"
+
+#include <QTest>
+#include <QUrl>
+
+#include <limits>
+#include <variant>
+
+namespace {
+
+using online::UploadRefusal;
+namespace protocol = online::protocol;
+
+// A signed record with the nickname given as its stored GBK bytes.
+TProfile record(const QByteArray& name, int32_t level, int32_t minTime, int32_t uid) {
+    TProfile p = online::firstStartProfile();
+    p.Level = level;
+    p.MinTime = minTime;
+    p.UID = uid;
+    game::setProfileName(p, name);
+    online::signBestTime(p);
+    return p;
+}
+
+// What the server gets of the game's URL: its path, which routes it, and its query as it came on
+// the request line.
+struct Request {
+    QString path;
+    QByteArray rawQuery;
+};
+
+Request sent(const TProfile& p, int abc3) {
+    const QUrl url(online::uploadUrl(QStringLiteral("127.0.0.1:8080"), p, abc3));
+    return {url.path(QUrl::FullyEncoded), url.query(QUrl::FullyEncoded).toLatin1()};
+}
+
+} // namespace
+
+class TestProtocol : public QObject {
+    Q_OBJECT
+private slots:
+    void uploadRoundTrip_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("minTime");
+        QTest::addColumn<int>("uid");
+        QTest::addColumn<int>("abc3");
+        const int slowest = protocol::kBestTimes.max;
+        QTest::newRow("first start, lowest of every range")
+            << QByteArray("abcde") << protocol::kLevels.min << protocol::kNoBestTime << protocol::kUids.min
+            << protocol::kAbc3.min;
+        QTest::newRow("longest name, highest of every range")
+            << QByteArray("abcdefghijklmnop") << protocol::kLevels.max << slowest << protocol::kUids.max
+            << protocol::kAbc3.max;
+        QTest::newRow("Chinese name")
+            << QByteArray("\xca\xfd\xb6\xc0\xcd\xe6\xbc\xd2") << 3 << 95 << 1234 << 17;
+        // A name as the nickname box takes it may hold what a query is made of.
+        QTest::newRow("query characters in the name") << QByteArray("a&b=c#d%e+f ?") << 2 << 10 << 42 << 5;
+    }
+    void uploadRoundTrip() {
+        QFETCH(QByteArray, name);
+        QFETCH(int, level);
+        QFETCH(int, minTime);
+        QFETCH(int, uid);
+        QFETCH(int, abc3);
+        const TProfile p = record(name, level, minTime, uid);
+        QCOMPARE(game::checkNickname(game::profileNameText(p)).gbk, name); // a name the box stores
+        QCOMPARE(online::checkUpload(p), UploadRefusal::None);
+
+        const Request request = sent(p, abc3);
+        QCOMPARE(request.path, QLatin1String(protocol::kUploadPath));
+        const auto parsed = server::parseUpload(request.rawQuery, server::UploadRules{});
+        if (const auto* e = std::get_if<server::FieldError>(&parsed))
+            QFAIL(qPrintable(QString::fromLatin1(e->field) + QStringLiteral(": ") + e->reason));
+        const server::Upload& up = std::get<server::Upload>(parsed);
+        QCOMPARE(up.nickname, game::profileNameText(p));
+        QCOMPARE(up.uid, p.UID);
+        QCOMPARE(up.level, p.Level);
+        QCOMPARE(up.minTime, p.MinTime);
+        QCOMPARE(up.abc1, p.Abc1);
+        QCOMPARE(up.abc2, p.Abc2);
+        QCOMPARE(up.abc3, abc3);
+    }
+
+    // The record's bounds on both sides: what the nickname box stores and the upload sends, the
+    // server takes; what the game would not store, the server refuses and names.
+    void boundsAgree_data() {
+        QTest::addColumn<QString>("box"); // the nickname typed
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("uid");
+        QTest::addColumn<int>("minTime");
+        QTest::addColumn<bool>("stored"); // the nickname box takes the name
+        QTest::addColumn<bool>("sent");   // the upload button sends the record
+        QTest::addColumn<QByteArray>("refusedField");
+        const QString chinese = QStringLiteral("数独");
+        QTest::newRow("5 bytes") << "abcde" << 1 << 0 << 30 << true << true << QByteArray();
+        QTest::newRow("4 bytes") << "abcd" << 1 << 0 << 30 << false << false << QByteArray("nam");
+        QTest::newRow("2 Chinese, 4 bytes") << chinese << 1 << 0 << 30 << false << false << QByteArray("nam");
+        QTest::newRow("8 Chinese, 16 bytes")
+            << chinese.repeated(4) << 1 << 0 << 30 << true << true << QByteArray();
+        // Records the game never makes itself (a data file written by other means; its level would
+        // be pulled into range on loading): the button sends them, the server refuses them.
+        QTest::newRow("17 bytes") << "abcdefghijklmnopq" << 1 << 0 << 30 << false << true
+                                  << QByteArray("nam");
+        QTest::newRow("id below the range")
+            << "abcde" << 1 << protocol::kUids.min - 1 << 30 << true << true << QByteArray("UID");
+        QTest::newRow("id above the range")
+            << "abcde" << 1 << protocol::kUids.max + 1 << 30 << true << true << QByteArray("UID");
+        QTest::newRow("level above the range")
+            << "abcde" << protocol::kLevels.max + 1 << 0 << 30 << true << true << QByteArray("level");
+        QTest::newRow("a negative time that is not 'none'")
+            << "abcde" << 1 << 0 << -2 << true << true << QByteArray("mintime");
+    }
+    void boundsAgree() {
+        QFETCH(QString, box);
+        QFETCH(int, level);
+        QFETCH(int, uid);
+        QFETCH(int, minTime);
+        QFETCH(bool, stored);
+        QFETCH(bool, sent);
+        QFETCH(QByteArray, refusedField);
+        QCOMPARE(game::checkNickname(box).verdict == game::NicknameVerdict::Accepted, stored);
+        const TProfile p = record(*game::toGbk(box), level, minTime, uid);
+        QCOMPARE(online::checkUpload(p) == UploadRefusal::None, sent);
+        const auto parsed = server::parseUpload(::sent(p, 0).rawQuery, server::UploadRules{});
+        const auto* e = std::get_if<server::FieldError>(&parsed);
+        QCOMPARE(e ? e->field : QByteArray(), refusedField);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProtocol)
+#include "tst_protocol.moc"
