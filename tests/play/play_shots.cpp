@@ -1,7 +1,8 @@
 // Pictures of the window in play, for a person to look at: a game with candidates and a clash (also
 // enlarged four times, pixel for pixel), the picker open over the board and closed again, the
 // hint box on the screen, and a solved board with its streak marks.
-// Usage: play_shots [folder]   (default /tmp/play-shots); run it on a real display.
+// Usage: play_shots [folder]   (default /tmp/play-shots); run it on a real display. The game is
+// always the same one, so that the pictures of two builds can be compared.
 #include "PlayKit.h"
 
 #include <QApplication>
@@ -52,8 +53,9 @@ int main(int argc, char** argv) {
     saveEnlarged(f, folder, "0-every-candidate-x4.png", QRect(40, 40, 100, 100));
     f.CheckBox1->click();
 
-    f.btnStart->click();
-    const std::string line(game::bankLine(shownId(f)));
+    // Always the same puzzle, so that the pictures of two builds compare pixel for pixel.
+    const std::string line(game::bankLine(57));
+    f.LoadPuzzle(QString::fromStdString(line));
     const std::string solution = solutionOf(line);
     for (int t = 0; t < 42; ++t)
         f.Timer1Timer();
