@@ -30,8 +30,8 @@ struct Scene {
     const TSD* grid = nullptr; // no digits at all when null
     bool candidates = false;   // the small candidates of empty cells
     bool pickerOpen = false;
-    QPoint pickerCorner;       // top-left corner of the open picker; may lie partly off the board
-    int32_t streak = -1;       // streak + 1 marks; none when negative
+    QPoint pickerCorner; // top-left corner of the open picker; may lie partly off the board
+    int32_t streak = -1; // streak + 1 marks; none when negative
 };
 
 // The number picker's picture, 120 x 120: a black frame, grey dividers and the digits 1..9.

@@ -174,12 +174,9 @@ int main(int argc, char** argv) {
     });
     const Figures f = measure(work, rounds);
 
-    const char* names[] = {"memcpy of one 537x557x4 frame",
-                           "DrawBoard alone",
-                           "full repaint, 729 candidates + 5 digits",
-                           "full repaint, puzzle with candidates",
-                           "the same with the picker open",
-                           "view repaint, 729 candidates (screen)",
+    const char* names[] = {"memcpy of one 537x557x4 frame",           "DrawBoard alone",
+                           "full repaint, 729 candidates + 5 digits", "full repaint, puzzle with candidates",
+                           "the same with the picker open",           "view repaint, 729 candidates (screen)",
                            "(the 729 candidates as drawText calls)"};
     std::printf("%-42s %10s %10s %10s %10s\n", "microseconds per call", "median", "best", "ratio*",
                 "best/best");

@@ -48,8 +48,7 @@ QImage newSurface() {
 }
 
 // A copy of img with whatever draw does painted over it.
-template <typename Draw>
-QImage paintedOver(const QImage& img, Draw draw) {
+template <typename Draw> QImage paintedOver(const QImage& img, Draw draw) {
     QImage s = img.copy();
     QPainter p(&s);
     draw(p);
@@ -86,7 +85,8 @@ int countColour(const QImage& img, const QRect& r, QRgb colour) {
 }
 
 // Two givens only: (2, 0) = 3 and (4, 4) = 9.
-const char* const kSparse = "003000000000000000000000000000000000000090000000000000000000000000000000000000000";
+const char* const kSparse =
+    "003000000000000000000000000000000000000090000000000000000000000000000000000000000";
 
 // A play session and its board view with the plain pictures, wired as the window wires them.
 struct ViewedGame {
@@ -215,7 +215,8 @@ private slots:
         grid.Cells[5][5].Candidates[3] = 0;
         const QImage s = paintedOver(board, [&](QPainter& p) { painter->PaintCells(p, grid, true); });
 
-        const QImage digitOnly = paintedOver(board, [&](QPainter& p) { painter->DrawDigit(p, 0, 0, 4, Qt::black); });
+        const QImage digitOnly =
+            paintedOver(board, [&](QPainter& p) { painter->DrawDigit(p, 0, 0, 4, Qt::black); });
         QCOMPARE(s.copy(cellRect(0, 0)), digitOnly.copy(cellRect(0, 0)));
         for (int k = 1; k <= 9; ++k) {
             const int dx = 8 + 15 * ((k - 1) % 3);
@@ -373,7 +374,8 @@ private slots:
     // darkened twice (antialiased digits drawn over themselves would be).
     void repeatedRepaintsAreIdentical() {
         TSD grid;
-        game::loadGivens(grid, "530070000600195000098000060800060003400803001700020006060000280000419005000080079");
+        game::loadGivens(grid,
+                         "530070000600195000098000060800060003400803001700020006060000280000419005000080079");
         grid.PlaceDigit(2, 0, 4);
         grid.FindConflicts();
         const Scene scene{&grid, true, true, QPoint(-10, 300), 2};
@@ -498,24 +500,26 @@ private slots:
         QTest::addColumn<QPoint>("opener"); // a left press that opens the picker first; null: none
         QTest::addColumn<char>("kind");     // L, R, M(iddle) click; D double click
         QTest::addColumn<QPoint>("at");
-        QTest::addColumn<int>("button");    // game::BoardPress::Button
-        QTest::addColumn<QPoint>("cell");   // (-1, -1): off the board
+        QTest::addColumn<int>("button");  // game::BoardPress::Button
+        QTest::addColumn<QPoint>("cell"); // (-1, -1): off the board
         QTest::addColumn<int>("candidate");
         QTest::addColumn<int>("pickerDigit");
         using B = game::BoardPress::Button;
         const QPoint none, off(-1, -1);
-        QTest::addRow("left on (0, 0)") << none << 'L' << QPoint(40, 40) << int(B::Left) << QPoint(0, 0) << 1 << 0;
+        QTest::addRow("left on (0, 0)")
+            << none << 'L' << QPoint(40, 40) << int(B::Left) << QPoint(0, 0) << 1 << 0;
         QTest::addRow("right on candidate 5 of (2, 3)")
             << none << 'R' << QPoint(40 + 100 + 25, 40 + 150 + 25) << int(B::Right) << QPoint(2, 3) << 5 << 0;
-        QTest::addRow("middle button") << none << 'M' << QPoint(489, 489) << int(B::Other) << QPoint(8, 8) << 9 << 0;
+        QTest::addRow("middle button")
+            << none << 'M' << QPoint(489, 489) << int(B::Other) << QPoint(8, 8) << 9 << 0;
         QTest::addRow("off the board") << none << 'L' << QPoint(500, 520) << int(B::Left) << off << 1 << 0;
         QTest::addRow("double click, second press")
             << none << 'D' << QPoint(89, 89) << int(B::Left) << QPoint(0, 0) << 9 << 0;
         // (150, 250) opens the picker over (2, 4) with its corner at (100, 200).
         QTest::addRow("digit 9 of the open picker")
             << QPoint(150, 250) << 'L' << QPoint(219, 319) << int(B::Left) << QPoint(3, 5) << 5 << 9;
-        QTest::addRow("the open picker's corner") << QPoint(150, 250) << 'L' << QPoint(100, 200) << int(B::Left)
-                                                  << QPoint(1, 3) << 1 << 1;
+        QTest::addRow("the open picker's corner")
+            << QPoint(150, 250) << 'L' << QPoint(100, 200) << int(B::Left) << QPoint(1, 3) << 1 << 1;
         QTest::addRow("beside the open picker")
             << QPoint(150, 250) << 'L' << QPoint(220, 319) << int(B::Left) << QPoint(3, 5) << 5 << 0;
         QTest::addRow("below the open picker")
@@ -542,7 +546,9 @@ private slots:
             QCOMPARE(g.view.pickerCorner(), opener - QPoint(50, 50));
             g.presses.clear();
         }
-        const Qt::MouseButton qtButton = kind == 'R' ? Qt::RightButton : kind == 'M' ? Qt::MiddleButton : Qt::LeftButton;
+        const Qt::MouseButton qtButton = kind == 'R'   ? Qt::RightButton
+                                         : kind == 'M' ? Qt::MiddleButton
+                                                       : Qt::LeftButton;
         if (kind == 'D') {
             QTest::mousePress(&g.view, qtButton, {}, at);
             QTest::mouseRelease(&g.view, qtButton, {}, at);
@@ -575,15 +581,19 @@ private slots:
         const QString sparseValues = QString::fromLatin1(kSparse);
         QString clash = sparseValues;
         clash[0] = QLatin1Char('3'); // the given 3 at (2, 0) and a 3 beside it
-        QTest::addRow("before the first game") << false << false << QList<QPoint>{} << QPoint() << QString(81, '0');
-        QTest::addRow("every candidate, no game") << false << true << QList<QPoint>{} << QPoint() << QString(81, '0');
-        QTest::addRow("a game with candidates") << true << true << QList<QPoint>{} << QPoint() << sparseValues;
+        QTest::addRow("before the first game")
+            << false << false << QList<QPoint>{} << QPoint() << QString(81, '0');
+        QTest::addRow("every candidate, no game")
+            << false << true << QList<QPoint>{} << QPoint() << QString(81, '0');
+        QTest::addRow("a game with candidates")
+            << true << true << QList<QPoint>{} << QPoint() << sparseValues;
         QTest::addRow("picker open in the middle")
             << true << true << QList<QPoint>{QPoint(215, 265)} << QPoint(165, 215) << sparseValues;
         QTest::addRow("picker hanging off the bottom-right")
             << true << false << QList<QPoint>{QPoint(489, 489)} << QPoint(439, 439) << sparseValues;
         // (65, 65) opens the picker with its corner at (15, 15); its digit 3 is at (95, 15).
-        QTest::addRow("a clash picked") << true << true << QList<QPoint>{QPoint(65, 65), QPoint(95, 15)} << QPoint() << clash;
+        QTest::addRow("a clash picked")
+            << true << true << QList<QPoint>{QPoint(65, 65), QPoint(95, 15)} << QPoint() << clash;
     }
     void viewPaintsTheSessionsState() {
         QFETCH(bool, started);

@@ -126,7 +126,7 @@ private slots:
         qInfo("20000 events in %lld ms: %d games, %d solves, %d hints pressed, %d presses placed a digit, "
               "%d paints",
               clock.elapsed(), games, solves, hints, placed, board.paints);
-        QVERIFY(placed > 100); // the presses did reach the grid
+        QVERIFY(placed > 100);          // the presses did reach the grid
         QVERIFY(board.paints > placed); // and the board was painted
     }
 };
