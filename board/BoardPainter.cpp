@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include <array>
 #include <utility>
 
 namespace board {

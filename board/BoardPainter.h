@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QPoint>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -70,9 +69,6 @@ public:
     // The picker picture with its top-left corner at corner, pixel for pixel; the part off the
     // board is cut off.
     void DrawPicker(QPainter& p, QPoint corner) const;
-
-    const Palette& palette() const { return palette_; }
-    const QImage& staticLayer() const { return staticLayer_; }
 
 private:
     struct DigitGlyphs;
