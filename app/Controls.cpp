@@ -1,32 +1,27 @@
 #include "app/Controls.h"
 
-#include <QMouseEvent>
 #include <QPainter>
+
+#include <utility>
 
 TImage::TImage(QWidget* parent, QSize size, QImage picture) : QWidget(parent) {
     if (picture.isNull()) {
-        // A control created without a picture gets a white surface of its own size.
-        FSurface = QImage(size, QImage::Format_RGB32);
-        FSurface.fill(Qt::white);
-    } else {
-        FSurface = picture.convertToFormat(QImage::Format_RGB32);
+        picture = QImage(size, QImage::Format_RGB32);
+        picture.fill(Qt::white);
     }
-    resize(FSurface.size());
+    setPicture(std::move(picture));
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TImage::setPicture(QImage picture) {
+    FPicture = std::move(picture);
+    resize(FPicture.size());
+    update();
 }
 
 void TImage::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.drawImage(0, 0, FSurface);
-}
-
-void TImage::mousePressEvent(QMouseEvent* e) {
-    const QPoint pos = e->position().toPoint();
-    emit mouseDown(e->button(), e->modifiers(), pos.x(), pos.y());
-}
-
-void TImage::mouseDoubleClickEvent(QMouseEvent* e) {
-    mousePressEvent(e);
+    p.drawImage(0, 0, FPicture);
 }
 
 TPanel::TPanel(QWidget* parent, QColor colour, Bevel outer, Bevel inner)

@@ -7,28 +7,21 @@
 
 #include <array>
 
-// An image control: it shows its own drawing surface, a QImage of the control's size, and reports
-// mouse presses in surface pixels. A second press of a double click is reported as a press too.
+// An image control: it holds a picture and shows it. The picture stays in the form it was given
+// (a palette picture stays 8-bit); one created without a picture holds a white one of its size.
 class TImage : public QWidget {
     Q_OBJECT
 public:
     explicit TImage(QWidget* parent, QSize size, QImage picture = {});
 
-    QImage& surface() { return FSurface; }
-    const QImage& surface() const { return FSurface; }
-    // Shows what the surface holds now; painting on the surface does not repaint by itself.
-    void changed() { update(); }
-
-signals:
-    void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    const QImage& picture() const { return FPicture; }
+    void setPicture(QImage picture);
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
-    QImage FSurface;
+    QImage FPicture;
 };
 
 // A caption-less panel with one-pixel bevels: a raised outer one and, optionally, a lowered inner one.

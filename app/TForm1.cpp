@@ -60,12 +60,14 @@ void TForm1::FormCreate() {
     ShowLevel();
 
     // The grid was made and reset with the session. Digits are grey, black and red, candidates blue
-    // (board::Palette); only the labels take the desktop's text colour.
+    // (board::Palette); only the labels and the picker's digits take the desktop's text colour.
+    // The picker picture is drawn once into Image2; the board paints with the pictures the hidden
+    // controls hold, and shows the empty board.
     board::Palette colours;
     colours.windowText = palette().color(QPalette::WindowText);
-    FPainter = std::make_unique<board::BoardPainter>(Image3->surface(), Image4->surface(), colours);
+    Image2->setPicture(board::makePickerPicture(colours));
+    Image1->setPictures(Image3->picture(), Image2->picture(), Image4->picture(), colours);
 
-    DrawBoard();
     WriteHelpPage();
     edMyname->setFocus();
 }
@@ -145,7 +147,6 @@ bool TForm1::FormClose() {
     if (!FPlay.running()) return true;
     if (!FDialogs->confirmAbandon(this)) return false;
     FPlay.abandon();
-    Timer1->stop();
     return true;
 }
 

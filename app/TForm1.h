@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Controls.h"
-#include "board/BoardPainter.h"
+#include "board/BoardView.h"
 #include "game/Play.h"
 #include "game/TProfile.h"
 #include "model/TSD.h"
@@ -44,10 +44,10 @@ public:
     void setAboutBox(QDialog* box) { AboutBox = box; }
 
     // Controls, in their declared order.
-    TImage* Image1 = nullptr;
+    board::BoardView* Image1 = nullptr;
     TImage* Image2 = nullptr;
     TStatusBar* StatusBar1 = nullptr;
-    QTimer* Timer1 = nullptr;
+    const QTimer* Timer1 = nullptr; // the play session's clock: a game runs while it is active
     std::map<int, QPixmap> ImageList1;
     TPanel* Panel1 = nullptr;
     QLabel* lblTime = nullptr;
@@ -64,7 +64,7 @@ public:
     TImage* Image3 = nullptr;
     QLineEdit* edMinTime = nullptr;
     QLabel* Label4 = nullptr;
-    QTimer* Timer2 = nullptr;
+    const QTimer* Timer2 = nullptr; // the play session's hint delay
     TPanel* RzToolbar1 = nullptr;
     QToolButton* btnStart = nullptr;
     QWidget* RzSpacer3 = nullptr;
@@ -83,13 +83,14 @@ public:
     const TSD& grid() const { return FPlay.grid(); }
     const TProfile& profile() const { return FProfile; }
     bool pickerOpen() const { return FPlay.picker().open; }
-    QPoint pickerCorner() const { return {FPlay.picker().left, FPlay.picker().top}; }
+    QPoint pickerCorner() const { return Image1->pickerCorner(); }
     int32_t elapsed() const { return FPlay.elapsed(); }
     QString gameServerHost() const;
 
 public slots:
     void FormCreate();
-    void Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
+    // A press on the board, as the board located it.
+    void Image1MouseDown(const game::BoardPress& press);
     void Timer1Timer();
     void Timer2Timer();
     void btnStartClick();
@@ -123,11 +124,8 @@ private:
     void ShowLevel();
     void ShowMinTime();
     void ShowClock();
-    // Painting is board::BoardPainter's (DrawDigit, DrawCandidates, DrawStreakMarks, ...);
-    // the window only hands it the surfaces.
-    void DrawBoard();
-    // After a command: the repaint it calls for, then, when the grid changed, the solve test.
-    void ShowChange(game::Change change);
+    // Painting is the board's (board::BoardView, board::BoardPainter: DrawBoard, DrawDigit,
+    // DrawCandidates, DrawStreakMarks, ...); the window hands it the pictures once.
     void SolveTest();
     void ApplyHint(const THint& hint);
     void WriteHelpPage();
@@ -137,7 +135,6 @@ private:
     std::unique_ptr<IDialogs> FOwnDialogs;
     IDialogs* FDialogs = nullptr;
     std::unique_ptr<game::ProfileStore> FOwnStore; // unless Options named another store
-    std::unique_ptr<board::BoardPainter> FPainter;
     QDialog* AboutBox = nullptr; // the one TAboutBox, made by the program entry
 
     // The game in progress (grid, clock, picker, hint delay) and, in its game::Player, the

@@ -37,11 +37,10 @@ void TForm1::buildControls() {
     setPalette(formPalette);
     setAutoFillBackground(true);
 
-    Image1 = new TImage(this, {537, 557});
+    Image1 = new board::BoardView(FPlay, this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->move(0, 0);
-    Image1->installEventFilter(this);
-    connect(Image1, &TImage::mouseDown, this, &TForm1::Image1MouseDown);
+    connect(Image1, &board::BoardView::pressed, this, &TForm1::Image1MouseDown);
 
     Image2 = new TImage(this, {120, 120});
     Image2->setObjectName(QStringLiteral("Image2"));
@@ -59,16 +58,10 @@ void TForm1::buildControls() {
     StatusBar1->setPanelText(0, QStringLiteral("用时："));
     StatusBar1->setPanelText(3, QStringLiteral(" "));
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    // A coarse timer may fire up to 5 % early; the clock counts its ticks as seconds.
-    Timer1->setTimerType(Qt::PreciseTimer);
+    // The session starts and stops its two timers; the window shows what their ticks bring.
+    Timer1 = &FPlay.clockTimer();
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(500);
+    Timer2 = &FPlay.hintTimer();
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
 
     for (int index : {14, 16, 17, 48, 49, 50, 51, 52, 53, 54, 55})

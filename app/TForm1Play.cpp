@@ -1,37 +1,21 @@
-// The game on the board: each event becomes a command of the play session; its result becomes a
-// repaint from the session's state, the clock texts and the boxes.
+// The game on the board: each event becomes a command of the play session; the board paints the
+// session's state, and the window shows the clock texts and the boxes.
 #include "app/TForm1.h"
 
 #include "app/Dialogs.h"
-#include "board/HitTest.h"
 #include "game/GameRules.h"
 #include "game/PuzzleBank.h"
 
-void TForm1::DrawBoard() {
-    FPainter->DrawBoard(Image1->surface(), Image2->surface(), FProfile.Streak);
-    Image1->changed();
-}
-
 void TForm1::RefreshBoard() {
-    // The whole board from the session's state: background, lines and streak marks, the cells in
-    // their colours (clash marks are kept current by the session), then the picker when it is open.
-    // Closing the picker is this same repaint without it.
-    DrawBoard();
-    FPainter->PaintCells(Image1->surface(), FPlay.grid(), CheckBox1->isChecked());
-    if (const game::Picker picker = FPlay.picker(); picker.open)
-        FPainter->DrawPicker(Image1->surface(), picker.left, picker.top);
-    Image1->changed();
-}
-
-void TForm1::ShowChange(game::Change change) {
-    if (change.any()) RefreshBoard();
-    // The solve test follows the repaint, so that the board shows the last digit before any box.
-    if (change.grid) SolveTest();
+    // The board paints from the session's state (clash marks are kept current by the session);
+    // the paint itself comes once the handler returns, or within the first box the solve test shows,
+    // so the board shows the last digit before any box.
+    Image1->update();
+    SolveTest();
 }
 
 void TForm1::CheckBox1Click() {
-    // The player turned to the check box: an open picker closes, as with every command but a press.
-    FPlay.closePicker();
+    FPlay.showCandidates(CheckBox1->isChecked());
     RefreshBoard();
 }
 
@@ -46,14 +30,10 @@ void TForm1::btnStartClick() {
 }
 
 void TForm1::LoadPuzzle(const QString& s) {
+    // The session starts the clock and, at levels 1 and 2, the hint delay. Panel 1 and the clock
+    // label keep the last game's time until the first tick of this one.
     FPlay.start(s.toStdString());
     RefreshBoard();
-    if (FPlay.hintDelayRunning())
-        Timer2->start();
-    else
-        Timer2->stop();
-    // Panel 1 and the clock label keep the last game's time until the first tick of this one.
-    Timer1->start();
 }
 
 void TForm1::Timer1Timer() {
@@ -69,17 +49,18 @@ void TForm1::ShowClock() {
 void TForm1::SolveTest() {
     const game::Solve solve = FPlay.solveTest();
     if (!solve.solved) return;
-    Timer1->stop();
     if (solve.newBest) ShowMinTime();
     information(QStringLiteral("恭喜你!解题成功!!!"));
     if (FPlay.levelUp()) {
         ShowLevel();
+        // The streak marks go back to one.
+        Image1->update();
         information(QStringLiteral("升级!"));
     }
 }
 
-void TForm1::Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int X, int Y) {
-    ShowChange(FPlay.press(board::locatePress(button, X, Y, FPlay.picker()), CheckBox1->isChecked()));
+void TForm1::Image1MouseDown(const game::BoardPress& press) {
+    if (FPlay.press(press).any()) RefreshBoard();
 }
 
 void TForm1::BtnAuto2Click() {
@@ -95,12 +76,12 @@ void TForm1::ApplyHint(const THint& hint) {
                               .arg(hint.Row + 1)
                               .arg(hint.Digit),
                           BoxPlacement::ScreenCentre);
-    ShowChange(FPlay.applyHint(hint));
-    Timer2->start();
+    // The session places the digit and starts the hint delay again.
+    FPlay.applyHint(hint);
+    RefreshBoard();
 }
 
 void TForm1::Timer2Timer() {
-    Timer2->stop();
     FPlay.hintDelayElapsed();
     BtnAuto2->setEnabled(FPlay.hintReady());
 }

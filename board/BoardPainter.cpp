@@ -1,7 +1,10 @@
 #include "board/BoardPainter.h"
 
+#include "board/Surface.h"
+
 #include <QPainter>
 
+#include <array>
 #include <utility>
 
 namespace board {
@@ -42,6 +45,8 @@ QImage makeStaticLayer(const QImage& background, const Palette& palette) {
     return layer;
 }
 
+} // namespace
+
 QImage makePickerPicture(const Palette& palette) {
     QImage picture(kPickerSize, kPickerSize, QImage::Format_RGB32);
     picture.fill(Qt::white);
@@ -63,123 +68,156 @@ QImage makePickerPicture(const Palette& palette) {
     return picture;
 }
 
-} // namespace
+struct BoardPainter::DigitGlyphs {
+    explicit DigitGlyphs(const Palette& palette) : font(boardFontForCellHeight(kDigitHeight)) {
+        for (int d = 1; d <= 9; ++d) {
+            const QString text = QString::number(d);
+            entry[size_t(d)] = renderGlyph(text, font, palette.entry);
+            given[size_t(d)] = renderGlyph(text, font, palette.given);
+            conflict[size_t(d)] = renderGlyph(text, font, palette.conflict);
+        }
+    }
+    QFont font;
+    std::array<GlyphImage, 10> entry, given, conflict;
+};
 
-BoardPainter::BoardPainter(QImage background, QImage streakMark, Palette palette)
+// Each row of a cell's candidates as one picture per set of open slots: three draws a cell at most,
+// instead of nine.
+struct BoardPainter::CandidateRows {
+    explicit CandidateRows(QColor colour) {
+        for (int row = 0; row < 3; ++row)
+            for (unsigned shown = 1; shown < 8; ++shown)
+                pictures[size_t(row)][shown] = candidateGlyphs(3 * row, 3, shown, kCandidatePitch, colour);
+    }
+    std::array<std::array<QImage, 8>, 3> pictures;
+};
+
+BoardPainter::BoardPainter(const QImage& background, QImage picker, QImage streakMark, Palette palette)
     : palette_(std::move(palette)), staticLayer_(makeStaticLayer(background, palette_)),
-      pickerPicture_(makePickerPicture(palette_)),
-      streakMark_(streakMark.convertToFormat(QImage::Format_RGB32)) {}
+      // Already 32-bit, as the controls hold them, these stay the controls' own pixels, shared.
+      picker_(std::move(picker).convertToFormat(QImage::Format_RGB32)),
+      streakMark_(std::move(streakMark).convertToFormat(QImage::Format_RGB32)) {}
 
-BoardPainter::GlyphSet::GlyphSet(const Palette& palette)
-    : digits(boardFontForCellHeight(kDigitHeight)), entryTint(digits.tint(palette.entry.rgb())),
-      givenTint(digits.tint(palette.given.rgb())), conflictTint(digits.tint(palette.conflict.rgb())) {}
+BoardPainter::~BoardPainter() = default;
 
-const BoardPainter::GlyphSet& BoardPainter::glyphs() const {
-    if (!glyphs_) glyphs_ = std::make_unique<const GlyphSet>(palette_);
-    return *glyphs_;
+const BoardPainter::DigitGlyphs& BoardPainter::digits() const {
+    if (!digits_) digits_ = std::make_unique<const DigitGlyphs>(palette_);
+    return *digits_;
 }
 
-void BoardPainter::DrawBoard(QImage& surface, QImage& picker, int32_t streak) const {
-    if (surface.isNull()) {
-        surface = QImage(kSurfaceWidth, kSurfaceHeight, QImage::Format_RGB32);
-    }
-    copyPixels(surface, 0, 0, staticLayer_);
-
-    // The picture is pasted whole rather than drawn over itself: redrawing antialiased text onto
-    // its own pixels would darken its edges a little more with every repaint.
-    if (picker.isNull()) {
-        picker = QImage(kPickerSize, kPickerSize, QImage::Format_RGB32);
-    }
-    copyPixels(picker, 0, 0, pickerPicture_);
-
-    DrawStreakMarks(surface, streak);
+const BoardPainter::CandidateRows& BoardPainter::candidateRows() const {
+    if (!candidateRows_) candidateRows_ = std::make_unique<const CandidateRows>(palette_.candidate);
+    return *candidateRows_;
 }
 
-void BoardPainter::digitAt(const PixelView& view, int col, int row, int digit, QRgb colour,
-                           const DigitGlyphs::Tint* tint) const {
+void BoardPainter::paint(QPainter& p, const Scene& scene) const {
+    DrawBoard(p, scene.streak);
+    if (scene.grid) PaintCells(p, *scene.grid, scene.candidates);
+    if (scene.pickerOpen) DrawPicker(p, scene.pickerCorner);
+}
+
+QImage BoardPainter::render(const Scene& scene) const {
+    QImage image(kSurfaceWidth, kSurfaceHeight, QImage::Format_RGB32);
+    QPainter p(&image);
+    paint(p, scene);
+    return image;
+}
+
+void BoardPainter::DrawBoard(QPainter& p, int32_t streak) const {
+    p.drawImage(0, 0, staticLayer_);
+    DrawStreakMarks(p, streak);
+}
+
+void BoardPainter::digitAt(QPainter& p, int col, int row, const GlyphImage& glyph) const {
+    p.drawImage(QPoint(kBoardLeft + col * kCellSize + kDigitDX, kBoardTop + row * kCellSize + kDigitDY) +
+                    glyph.offset,
+                glyph.image);
+}
+
+void BoardPainter::candidatesAt(QPainter& p, const TCell& cell, int col, int row) const {
+    const CandidateRows& rows = candidateRows();
+    const int x = kBoardLeft + col * kCellSize + kCandidateDX;
+    const int y = kBoardTop + row * kCellSize + kCandidateDY + kCandidateGlyphTop;
+    for (int r = 0; r < 3; ++r) {
+        unsigned shown = 0;
+        for (int k = 0; k < 3; ++k)
+            if (cell.Candidates[3 * r + k + 1] != 0) shown |= 1u << k;
+        if (shown) p.drawImage(QPoint(x, y + r * kCandidatePitch), rows.pictures[size_t(r)][shown]);
+    }
+}
+
+void BoardPainter::DrawDigit(QPainter& p, int col, int row, int digit, QColor colour) const {
     if (digit < 1 || digit > 9) return;
-    blendTile(view, kBoardLeft + col * kCellSize + kDigitDX, kBoardTop + row * kCellSize + kDigitDY,
-              glyphs().digits[digit], colour, tint ? &(*tint)[static_cast<size_t>(digit)] : nullptr);
-}
-
-void BoardPainter::candidateAt(const PixelView& view, int col, int row, int digit, QRgb colour) const {
-    const int x = kBoardLeft + col * kCellSize + kCandidatePitch * ((digit - 1) % 3) + kCandidateDX;
-    const int y = kBoardTop + row * kCellSize + kCandidatePitch * ((digit - 1) / 3) + kCandidateDY;
-    drawCandidateGlyph(view, x, y, digit, colour);
-}
-
-void BoardPainter::candidatesAt(const PixelView& view, const TSD& grid, int col, int row) const {
-    const TCell& cell = grid.Cells[col][row];
-    const QRgb colour = palette_.candidate.rgb();
-    for (int k = 1; k <= 9; ++k) {
-        if (cell.Candidates[k] != 0) candidateAt(view, col, row, k, colour);
-    }
-}
-
-void BoardPainter::DrawDigit(QImage& surface, int col, int row, int digit, QColor colour) const {
-    if (digit < 1 || digit > 9) return; // leaves the surface untouched, not even converted
-    ensure32Bit(surface);
+    const DigitGlyphs& g = digits();
     const QRgb rgb = colour.rgb();
-    const GlyphSet& g = glyphs();
-    const DigitGlyphs::Tint* tint = rgb == palette_.entry.rgb()      ? &g.entryTint
-                                    : rgb == palette_.given.rgb()    ? &g.givenTint
-                                    : rgb == palette_.conflict.rgb() ? &g.conflictTint
-                                                                     : nullptr;
-    digitAt(PixelView(surface), col, row, digit, rgb, tint);
+    const size_t d = size_t(digit);
+    if (rgb == palette_.entry.rgb())
+        digitAt(p, col, row, g.entry[d]);
+    else if (rgb == palette_.given.rgb())
+        digitAt(p, col, row, g.given[d]);
+    else if (rgb == palette_.conflict.rgb())
+        digitAt(p, col, row, g.conflict[d]);
+    else
+        digitAt(p, col, row, renderGlyph(QString::number(digit), g.font, colour));
 }
 
-void BoardPainter::DrawCandidate(QImage& surface, int col, int row, int digit, QColor colour) const {
-    ensure32Bit(surface);
-    candidateAt(PixelView(surface), col, row, digit, colour.rgb());
+void BoardPainter::DrawCandidate(QPainter& p, int col, int row, int digit, QColor colour) const {
+    if (digit < 1 || digit > 9) return;
+    const int r = (digit - 1) / 3, k = (digit - 1) % 3;
+    const QPoint at(kBoardLeft + col * kCellSize + kCandidateDX + k * kCandidatePitch,
+                    kBoardTop + row * kCellSize + kCandidateDY + kCandidateGlyphTop + r * kCandidatePitch);
+    if (colour.rgb() == palette_.candidate.rgb())
+        p.drawImage(at - QPoint(k * kCandidatePitch, 0), candidateRows().pictures[size_t(r)][1u << k]);
+    else
+        p.drawImage(at, candidateGlyphs(digit - 1, 1, 1, 0, colour));
 }
 
-void BoardPainter::DrawCandidates(QImage& surface, const TSD& grid, int col, int row) const {
-    ensure32Bit(surface);
-    candidatesAt(PixelView(surface), grid, col, row);
+void BoardPainter::DrawCandidates(QPainter& p, const TSD& grid, int col, int row) const {
+    candidatesAt(p, grid.Cells[col][row], col, row);
 }
 
-void BoardPainter::PaintCells(QImage& surface, const TSD& grid, bool showCandidates) const {
-    ensure32Bit(surface);
-    const PixelView view(surface);
-    const QRgb entry = palette_.entry.rgb();
-    const QRgb given = palette_.given.rgb();
-    const QRgb conflict = palette_.conflict.rgb();
-    const GlyphSet& g = glyphs();
+void BoardPainter::PaintCells(QPainter& p, const TSD& grid, bool showCandidates) const {
+    // digits() is asked per digit, so that a board without any (the empty one at start-up) never
+    // looks for their font.
+    auto valid = [](int digit) { return digit >= 1 && digit <= 9; };
     for (int col = 0; col < 9; ++col) {
         for (int row = 0; row < 9; ++row) {
             const TCell& cell = grid.Cells[col][row];
-            if (cell.Value > 0)
-                digitAt(view, col, row, cell.Value, entry, &g.entryTint);
-            else if (showCandidates)
-                candidatesAt(view, grid, col, row);
+            if (cell.Value > 0) {
+                if (valid(cell.Value)) digitAt(p, col, row, digits().entry[size_t(cell.Value)]);
+            } else if (showCandidates) {
+                candidatesAt(p, cell, col, row);
+            }
+        }
+    }
+    // Each later pass writes the same digit over the earlier one: a given shows grey, a clash red.
+    for (int col = 0; col < 9; ++col) {
+        for (int row = 0; row < 9; ++row) {
+            const TCell& cell = grid.Cells[col][row];
+            if (cell.Given > 0 && valid(cell.Value)) digitAt(p, col, row, digits().given[size_t(cell.Value)]);
         }
     }
     for (int col = 0; col < 9; ++col) {
         for (int row = 0; row < 9; ++row) {
             const TCell& cell = grid.Cells[col][row];
-            if (cell.Given > 0) digitAt(view, col, row, cell.Value, given, &g.givenTint);
-        }
-    }
-    for (int col = 0; col < 9; ++col) {
-        for (int row = 0; row < 9; ++row) {
-            const TCell& cell = grid.Cells[col][row];
-            if (cell.Conflict > 0) digitAt(view, col, row, cell.Value, conflict, &g.conflictTint);
+            if (cell.Conflict > 0 && valid(cell.Value))
+                digitAt(p, col, row, digits().conflict[size_t(cell.Value)]);
         }
     }
 }
 
-void BoardPainter::DrawPicker(QImage& surface, int left, int top) const {
-    copyPixels(surface, left, top, pickerPicture_);
+void BoardPainter::DrawPicker(QPainter& p, QPoint corner) const {
+    p.drawImage(corner, picker_);
 }
 
-void BoardPainter::DrawStreakMarks(QImage& surface, int32_t streak) const {
+void BoardPainter::DrawStreakMarks(QPainter& p, int32_t streak) const {
     if (streak < 0 || streakMark_.isNull()) return;
-    // Marks past the surface's right edge are cut off anyway; stopping there keeps a huge streak
+    // Marks past the board's right edge are cut off anyway; stopping there keeps a huge streak
     // from a damaged profile from looping billions of times.
     for (long long k = 0; k <= streak; ++k) {
         const long long x = kStreakLeft + kStreakPitch * k;
-        if (x >= surface.width()) break;
-        copyPixels(surface, static_cast<int>(x), kStreakTop, streakMark_);
+        if (x >= kSurfaceWidth) break;
+        p.drawImage(static_cast<int>(x), kStreakTop, streakMark_);
     }
 }
 

@@ -46,25 +46,12 @@ void drawTextAt(QImage& surface, int x, int y, const QString& text, const QFont&
     p.drawText(x, y + QFontMetrics(font).ascent(), text);
 }
 
-namespace {
-
-// Qt's premultiplied byte multiply, so that tiles blend exactly as the raster engine's text does.
-inline uint32_t byteMul(uint32_t x, uint32_t a) {
-    uint32_t t = (x & 0xff00ff) * a;
-    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-    t &= 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
-    x &= 0xff00ff00;
-    return x | t;
-}
-
-CoverageTile renderTile(const QString& text, const QFont& font) {
+GlyphImage renderGlyph(const QString& text, const QFont& font, QColor colour) {
     const QFontMetrics fm(font);
     const int pad = fm.height();
     QImage canvas(fm.horizontalAdvance(text) + 2 * pad, fm.height() + 2 * pad, QImage::Format_RGB32);
     canvas.fill(Qt::black);
-    // White on opaque black: every channel then holds the coverage the glyph would blend with.
+    // White on opaque black: every channel then holds the coverage the text would blend with.
     drawTextAt(canvas, pad, pad, text, font, Qt::white);
 
     int x0 = canvas.width(), y0 = canvas.height(), x1 = -1, y1 = -1;
@@ -79,30 +66,23 @@ CoverageTile renderTile(const QString& text, const QFont& font) {
             }
         }
     }
-    CoverageTile tile;
-    if (x1 < 0) return tile;
-    tile.left = x0 - pad;
-    tile.top = y0 - pad;
-    tile.width = x1 - x0 + 1;
-    tile.height = y1 - y0 + 1;
-    tile.coverage.reserve(static_cast<size_t>(tile.width * tile.height));
-    for (int y = y0; y <= y1; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
-        for (int x = x0; x <= x1; ++x)
-            tile.coverage.push_back(static_cast<uint8_t>(qGreen(line[x])));
+    if (x1 < 0) return {};
+    // The colour with the coverage as its alpha, premultiplied by Qt: over any background the
+    // painter then writes colour x coverage + background x (1 - coverage), as the raster engine
+    // blends text. (Coloured text drawn straight onto transparent pixels would not do: where the
+    // platform has the engine correct text for gamma, that correction depends on the background.)
+    QImage glyph(x1 - x0 + 1, y1 - y0 + 1, QImage::Format_ARGB32);
+    const QRgb rgb = colour.rgb();
+    for (int y = 0; y < glyph.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(canvas.constScanLine(y0 + y)) + x0;
+        auto* to = reinterpret_cast<QRgb*>(glyph.scanLine(y));
+        for (int x = 0; x < glyph.width(); ++x)
+            to[x] = qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), qGreen(from[x]));
     }
-    for (int y = 0; y < tile.height; ++y) {
-        for (int x = 0; x < tile.width; ++x) {
-            const uint32_t a = tile.coverage[static_cast<size_t>(y * tile.width + x)];
-            const CoverageTile::Ink ink{static_cast<uint16_t>(x), static_cast<uint16_t>(y), a};
-            if (a == 255)
-                tile.solid.push_back(ink);
-            else if (a != 0)
-                tile.partial.push_back(ink);
-        }
-    }
-    return tile;
+    return {QPoint(x0 - pad, y0 - pad), glyph.convertToFormat(QImage::Format_ARGB32_Premultiplied)};
 }
+
+namespace {
 
 // Drawn by hand on a 5 x 7 grid, as a small bitmap font draws its digits; the 6 and the 9 keep
 // their tails apart from their loops so that neither reads as a 0.
@@ -120,86 +100,22 @@ constexpr const char* kCandidateBitmaps[9][kCandidateGlyphHeight] = {
 
 } // namespace
 
-void drawCandidateGlyph(const PixelView& surface, int x, int y, int digit, QRgb colour) {
-    if (digit < 1 || digit > 9 || !surface.bits) return;
-    const uint32_t c = colour | 0xff000000u;
-    for (int gy = 0; gy < kCandidateGlyphHeight; ++gy) {
-        const int sy = y + kCandidateGlyphTop + gy;
-        if (sy < 0 || sy >= surface.height) continue;
-        uint32_t* line = surface.bits + sy * surface.stride;
-        const char* bits = kCandidateBitmaps[digit - 1][gy];
-        for (int gx = 0; gx < kCandidateGlyphWidth; ++gx) {
-            const int sx = x + gx;
-            if (bits[gx] == '#' && sx >= 0 && sx < surface.width) line[sx] = c;
+QImage candidateGlyphs(int digit0, int count, unsigned shown, int pitch, QColor colour) {
+    QImage picture((count - 1) * pitch + kCandidateGlyphWidth, kCandidateGlyphHeight,
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    const QRgb ink = colour.rgb() | 0xff000000u;
+    for (int k = 0; k < count; ++k) {
+        const int digit = digit0 + k + 1;
+        if (!(shown & (1u << k)) || digit < 1 || digit > 9) continue;
+        for (int gy = 0; gy < kCandidateGlyphHeight; ++gy) {
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(gy)) + k * pitch;
+            const char* bits = kCandidateBitmaps[digit - 1][gy];
+            for (int gx = 0; gx < kCandidateGlyphWidth; ++gx)
+                if (bits[gx] == '#') line[gx] = ink;
         }
     }
-}
-
-PixelView::PixelView(QImage& surface) {
-    if (surface.depth() != 32 || surface.isNull()) return;
-    bits = reinterpret_cast<uint32_t*>(surface.bits());
-    stride = surface.bytesPerLine() / 4;
-    width = surface.width();
-    height = surface.height();
-}
-
-void blendTile(const PixelView& surface, int x, int y, const CoverageTile& tile, QRgb colour,
-               const std::vector<uint32_t>* tinted) {
-    const int ox = x + tile.left;
-    const int oy = y + tile.top;
-    const int fromX = std::max(0, -ox);
-    const int fromY = std::max(0, -oy);
-    const int toX = std::min(tile.width, surface.width - ox);
-    const int toY = std::min(tile.height, surface.height - oy);
-    if (fromX >= toX || fromY >= toY) return;
-    const uint32_t c = colour | 0xff000000u;
-    if (fromX == 0 && fromY == 0 && toX == tile.width && toY == tile.height) {
-        uint32_t* origin = surface.bits + oy * surface.stride + ox;
-        for (const CoverageTile::Ink& ink : tile.solid)
-            origin[ink.y * surface.stride + ink.x] = c;
-        if (tinted && tinted->size() == tile.partial.size()) {
-            const uint32_t* src = tinted->data();
-            for (const CoverageTile::Ink& ink : tile.partial) {
-                uint32_t& dst = origin[ink.y * surface.stride + ink.x];
-                dst = *src++ + byteMul(dst, 255 - ink.coverage);
-            }
-        } else {
-            for (const CoverageTile::Ink& ink : tile.partial) {
-                uint32_t& dst = origin[ink.y * surface.stride + ink.x];
-                dst = byteMul(c, ink.coverage) + byteMul(dst, 255 - ink.coverage);
-            }
-        }
-        return;
-    }
-    for (int ty = fromY; ty < toY; ++ty) {
-        const uint8_t* cov = tile.coverage.data() + static_cast<size_t>(ty * tile.width);
-        uint32_t* dst = surface.bits + (oy + ty) * surface.stride + ox;
-        for (int tx = fromX; tx < toX; ++tx) {
-            const uint32_t a = cov[tx];
-            if (a == 255) {
-                dst[tx] = c;
-            } else if (a != 0) {
-                const uint32_t s = byteMul(c, a);
-                dst[tx] = s + byteMul(dst[tx], 255 - (s >> 24));
-            }
-        }
-    }
-}
-
-DigitGlyphs::DigitGlyphs(const QFont& font) {
-    for (int d = 1; d <= 9; ++d)
-        tiles_[static_cast<size_t>(d)] = renderTile(QString::number(d), font);
-}
-
-DigitGlyphs::Tint DigitGlyphs::tint(QRgb colour) const {
-    const uint32_t c = colour | 0xff000000u;
-    Tint tinted;
-    for (size_t d = 1; d <= 9; ++d) {
-        tinted[d].reserve(tiles_[d].partial.size());
-        for (const CoverageTile::Ink& ink : tiles_[d].partial)
-            tinted[d].push_back(byteMul(c, ink.coverage));
-    }
-    return tinted;
+    return picture;
 }
 
 } // namespace board

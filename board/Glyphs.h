@@ -3,11 +3,8 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPoint>
 #include <QString>
-
-#include <array>
-#include <cstdint>
-#include <vector>
 
 namespace board {
 
@@ -20,40 +17,15 @@ QFont boardFontForCellHeight(int cellHeight);
 // Writes text with its character cell's top-left corner at (x, y), without a background box.
 void drawTextAt(QImage& surface, int x, int y, const QString& text, const QFont& font, QColor colour);
 
-// Antialiased coverage (0..255) of one glyph, trimmed to its inked pixels; left/top are relative
-// to the top-left corner of the character cell.
-struct CoverageTile {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> coverage;
-    // The same pixels listed by kind, so that a tile well inside the surface blends without
-    // testing every pixel: fully covered ones are plain stores, the edge ones blends.
-    struct Ink {
-        uint16_t x;
-        uint16_t y;
-        uint32_t coverage;
-    };
-    std::vector<Ink> solid;
-    std::vector<Ink> partial;
+// A text rendered once in one colour: its premultiplied pixels, trimmed to the ink, and where they
+// stand relative to the top-left corner of the character cell. QPainter::drawImage blends such a
+// picture as the raster engine blends the text's own coverage, so drawing it is drawing the text,
+// without a trip through text layout and the glyph cache every time.
+struct GlyphImage {
+    QPoint offset;
+    QImage image; // null when the text leaves no ink
 };
-
-// Direct access to a 32-bit surface's pixels, taken once for a run of blends.
-struct PixelView {
-    explicit PixelView(QImage& surface);
-    uint32_t* bits = nullptr;
-    qsizetype stride = 0; // in pixels
-    int width = 0;
-    int height = 0;
-};
-
-// Blends a colour through a coverage tile, the same way the raster engine blends text, cut off at
-// the surface's edges.
-// tinted, when given, holds the tile's partial pixels with the colour already multiplied in
-// (see DigitGlyphs::tint), which halves the work of a blend.
-void blendTile(const PixelView& surface, int x, int y, const CoverageTile& tile, QRgb colour,
-               const std::vector<uint32_t>* tinted = nullptr);
+GlyphImage renderGlyph(const QString& text, const QFont& font, QColor colour);
 
 // The small candidate digits as a bitmap font draws them at their 9-pixel character height: 5 x 7
 // pixels of one bit each, no smoothing, so that every inked pixel is the colour itself and each
@@ -62,23 +34,10 @@ inline constexpr int kCandidateGlyphWidth = 5;
 inline constexpr int kCandidateGlyphHeight = 7;
 inline constexpr int kCandidateGlyphTop = 1; // rows between the character cell's top and the ink
 
-// Writes candidate digit 1..9 with its character cell's top-left corner at (x, y), cut off at the
-// surface's edges.
-void drawCandidateGlyph(const PixelView& surface, int x, int y, int digit, QRgb colour);
-
-// The digits 1..9 in one font, rendered once: writing a digit is then a small blend instead of a
-// trip through the text layout and glyph cache.
-class DigitGlyphs {
-public:
-    explicit DigitGlyphs(const QFont& font);
-    const CoverageTile& operator[](int digit) const { return tiles_[static_cast<size_t>(digit)]; }
-
-    using Tint = std::array<std::vector<uint32_t>, 10>;
-    // The partial pixels of every digit premultiplied by one colour, for the colours used most.
-    Tint tint(QRgb colour) const;
-
-private:
-    std::array<CoverageTile, 10> tiles_;
-};
+// Candidates digit0 + 1 .. digit0 + count side by side at a pitch of `pitch` pixels, each drawn
+// only when its bit (1 << k for the k-th) is set in `shown`: opaque ink, transparent elsewhere,
+// so drawing the picture writes exactly the colour and leaves every other pixel alone. The
+// picture's top-left corner is the first glyph's ink corner (see kCandidateGlyphTop).
+QImage candidateGlyphs(int digit0, int count, unsigned shown, int pitch, QColor colour);
 
 } // namespace board

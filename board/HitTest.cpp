@@ -28,22 +28,4 @@ int candidateDigitAt(int dx, int dy) {
     return col + 3 * row + 1;
 }
 
-game::BoardPress locatePress(Qt::MouseButton button, int X, int Y, const game::Picker& picker) {
-    using Button = game::BoardPress::Button;
-    game::BoardPress p;
-    p.button = button == Qt::LeftButton    ? Button::Left
-               : button == Qt::RightButton ? Button::Right
-                                           : Button::Other;
-    if (const auto cell = boardCellAt(X, Y)) {
-        p.onBoard = true;
-        p.col = cell->first;
-        p.row = cell->second;
-        p.candidate = candidateDigitAt(X - kBoardLeft - p.col * kCellSize, Y - kBoardTop - p.row * kCellSize);
-    }
-    if (picker.open) p.pickerDigit = pickerDigitAt(X, Y, picker.left, picker.top);
-    p.pickerLeft = X - kCellSize;
-    p.pickerTop = Y - kCellSize;
-    return p;
-}
-
 } // namespace board

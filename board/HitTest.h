@@ -1,9 +1,5 @@
 #pragma once
 
-#include "game/Play.h"
-
-#include <Qt>
-
 #include <optional>
 #include <utility>
 
@@ -20,10 +16,5 @@ int pickerDigitAt(int X, int Y, int pickerLeft, int pickerTop);
 // first candidate count for it; the cell's bottom pixel row counts for the bottom candidate row,
 // so the result is always 1..9.
 int candidateDigitAt(int dx, int dy);
-
-// A press at board-surface point (X, Y) as the session's mouse rule takes it: the button, the cell
-// and the candidate under the point, the digit under it in the picker as it stands, and the corner
-// of a picker opened by this press, which puts the point in the middle of the picker's digit 5.
-game::BoardPress locatePress(Qt::MouseButton button, int X, int Y, const game::Picker& picker);
 
 } // namespace board

@@ -2,22 +2,19 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 namespace board {
 
 namespace {
 
-bool is32Bit(QImage::Format f) {
-    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
-           f == QImage::Format_ARGB32_Premultiplied;
+void ensure32Bit(QImage& surface) {
+    const QImage::Format f = surface.format();
+    if (!surface.isNull() && f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 &&
+        f != QImage::Format_ARGB32_Premultiplied)
+        surface.convertTo(QImage::Format_RGB32);
 }
 
 } // namespace
-
-void ensure32Bit(QImage& surface) {
-    if (!surface.isNull() && !is32Bit(surface.format())) surface.convertTo(QImage::Format_RGB32);
-}
 
 void DrawLine(QImage& surface, int x1, int y1, int x2, int y2, QColor colour) {
     ensure32Bit(surface);
@@ -68,28 +65,6 @@ void DrawLine(QImage& surface, int x1, int y1, int x2, int y2, QColor colour) {
             err += dx;
             y += sy;
         }
-    }
-}
-
-void copyPixels(QImage& dst, int x, int y, const QImage& src) {
-    ensure32Bit(dst);
-    if (dst.isNull() || src.isNull()) return;
-    // The usual case, a whole frame onto a frame of the same shape: one copy.
-    if (x == 0 && y == 0 && dst.size() == src.size() && dst.bytesPerLine() == src.bytesPerLine()) {
-        std::memcpy(dst.bits(), src.constBits(), static_cast<size_t>(src.sizeInBytes()));
-        return;
-    }
-    const long long left = std::max<long long>(x, 0);
-    const long long top = std::max<long long>(y, 0);
-    const long long right = std::min<long long>(static_cast<long long>(x) + src.width(), dst.width());
-    const long long bottom = std::min<long long>(static_cast<long long>(y) + src.height(), dst.height());
-    if (left >= right || top >= bottom) return;
-    const size_t bytes = static_cast<size_t>(right - left) * sizeof(QRgb);
-    for (long long row = top; row < bottom; ++row) {
-        const auto* from =
-            reinterpret_cast<const QRgb*>(src.constScanLine(static_cast<int>(row - y))) + (left - x);
-        auto* to = reinterpret_cast<QRgb*>(dst.scanLine(static_cast<int>(row))) + left;
-        std::memcpy(to, from, bytes);
     }
 }
 

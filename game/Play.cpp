@@ -9,6 +9,10 @@ namespace game {
 
 Play::Play(ProfileStore& store, Player::Hooks hooks) : FPlayer(store, std::move(hooks)) {
     FGrid.Reset();
+    FClock.setInterval(1000);
+    // A coarse timer may fire up to 5 % early; the clock counts its ticks as seconds.
+    FClock.setTimerType(Qt::PreciseTimer);
+    FHintDelay.setInterval(500);
 }
 
 Change Play::start(std::string_view line) {
@@ -17,55 +21,56 @@ Change Play::start(std::string_view line) {
     const bool pickerWasOpen = std::exchange(FPickerOpen, false);
     // Hints are for the two lowest levels; at the others the delay is not started at all, so the
     // button only works there once it was earned at level 1 or 2.
-    FHintDelay = FProfile.Level == 1 || FProfile.Level == 2;
+    if (FProfile.Level == 1 || FProfile.Level == 2)
+        FHintDelay.start();
+    else
+        FHintDelay.stop();
     FElapsed = 0;
-    FRunning = true;
+    FClock.start();
     FLevelUpDue = false;
     return {true, pickerWasOpen};
 }
 
 void Play::abandon() {
-    if (!FRunning) return;
-    FRunning = false;
+    if (!running()) return;
+    FClock.stop();
     FPickerOpen = false;
     FPlayer.resetStreak();
 }
 
 bool Play::tick() {
-    if (!FRunning) return false;
-    ++FElapsed;
+    if (!running()) return false;
+    if (FElapsed < kLongestTime) ++FElapsed;
     return true;
 }
 
-Change Play::press(const BoardPress& p, bool candidatesShown) {
-    if (!FRunning) return {};
+Change Play::press(const BoardPress& p) {
+    if (!running()) return {};
     switch (p.button) {
     case BoardPress::Button::Left:
         if (FPickerOpen) return p.pickerDigit == 0 ? Change{} : pick(p.pickerDigit);
-        return p.onBoard ? pressCell(p.col, p.row, p.pickerLeft, p.pickerTop) : Change{};
+        return p.onBoard ? pressCell(p.col, p.row) : Change{};
     case BoardPress::Button::Right:
         if (!p.onBoard || given(p.col, p.row)) return {};
         if (FPickerOpen) return closePicker();
-        return clearStrike(p.col, p.row, candidatesShown ? p.candidate : 0);
+        return clearStrike(p.col, p.row, FCandidatesShown ? p.candidate : 0);
     case BoardPress::Button::Other:
         break;
     }
     return {};
 }
 
-Change Play::pressCell(int col, int row, int left, int top) {
+Change Play::pressCell(int col, int row) {
     // A cell holding a digit of the player's opens the picker like an empty one: the pick replaces it.
-    if (!FRunning || FPickerOpen || given(col, row)) return {};
+    if (!running() || FPickerOpen || given(col, row)) return {};
     FPickerOpen = true;
-    FPickerLeft = left;
-    FPickerTop = top;
     FPickerCol = col;
     FPickerRow = row;
     return {false, true};
 }
 
 Change Play::pick(int digit) {
-    if (!FRunning || !FPickerOpen || digit < 1 || digit > 9) return {};
+    if (!running() || !FPickerOpen || digit < 1 || digit > 9) return {};
     FPickerOpen = false;
     FGrid.PlaceDigit(FPickerCol, FPickerRow, digit);
     FGrid.FindConflicts();
@@ -73,7 +78,7 @@ Change Play::pick(int digit) {
 }
 
 Change Play::clearStrike(int col, int row, int strike) {
-    if (!FRunning || given(col, row)) return {};
+    if (!running() || given(col, row)) return {};
     Change change;
     TCell& cell = FGrid.Cells[col][row];
     if (cell.Value != 0) {
@@ -94,6 +99,13 @@ Change Play::closePicker() {
     return {false, std::exchange(FPickerOpen, false)};
 }
 
+Change Play::showCandidates(bool shown) {
+    FCandidatesShown = shown;
+    // The board looks different either way, so the change always calls for a repaint.
+    FPickerOpen = false;
+    return {false, true};
+}
+
 THint Play::findHint() const {
     return FHintReady ? FGrid.FindHint() : THint{};
 }
@@ -103,19 +115,19 @@ Change Play::applyHint(const THint& hint) {
     const bool pickerWasOpen = std::exchange(FPickerOpen, false);
     FGrid.PlaceDigit(hint.Col, hint.Row, hint.Digit);
     FGrid.FindConflicts();
-    FHintDelay = true;
+    FHintDelay.start();
     return {true, pickerWasOpen};
 }
 
 void Play::hintDelayElapsed() {
-    FHintDelay = false;
+    FHintDelay.stop();
     FHintReady = true;
 }
 
 Solve Play::solveTest() {
     // Only a running game can be solved: showing a solved board again must not count it twice.
-    if (!FRunning || FGrid.FindConflicts() != 0 || FGrid.CountEmpty() != 0) return {};
-    FRunning = false;
+    if (!running() || FGrid.FindConflicts() != 0 || FGrid.CountEmpty() != 0) return {};
+    FClock.stop();
     FPickerOpen = false;
     Solve solve;
     solve.solved = true;

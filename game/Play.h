@@ -4,29 +4,29 @@
 #include "game/TProfile.h"
 #include "model/TSD.h"
 
+#include <QTimer>
+
 #include <cstdint>
 #include <string_view>
 
 namespace game {
 
-// The number picker as the session keeps it. Its corner is where the board image shows it; the
-// session only stores it (it may lie partly off the image).
+// The number picker as the session keeps it: open or not, and the cell it was opened for. Where it
+// stands on the screen is the board view's business.
 struct Picker {
     bool open = false;
-    int left = 0, top = 0; // top-left corner on the board image
-    int col = 0, row = 0;  // the cell it was opened for, 0..8
+    int col = 0, row = 0; // the cell it was opened for, 0..8
 };
 
-// One mouse press on the board image, already located by the board's hit tests
-// (board::locatePress): the session's mouse rule needs cells and digits, never pixels.
+// One mouse press on the board, as the board view located it: the session's mouse rule needs
+// cells and digits, never pixels.
 struct BoardPress {
     enum class Button { Left, Right, Other };
     Button button = Button::Other;
-    bool onBoard = false;              // the pointer is over a cell
-    int col = 0, row = 0;              // that cell, 0..8
-    int candidate = 1;                 // the small candidate 1..9 under the pointer within the cell
-    int pickerDigit = 0;               // 1..9 under the pointer inside the open picker, else 0
-    int pickerLeft = 0, pickerTop = 0; // the corner of a picker this press would open
+    bool onBoard = false; // the pointer is over a cell
+    int col = 0, row = 0; // that cell, 0..8
+    int candidate = 1;    // the small candidate 1..9 under the pointer within the cell
+    int pickerDigit = 0;  // 1..9 under the pointer inside the open picker, else 0
 };
 
 // What a command changed, for the window to show.
@@ -48,8 +48,13 @@ struct Solve {
 };
 
 // A game in progress, with no widgets: the grid as played, whether a game runs, its elapsed
-// seconds, the number picker, the hint delay and the outcome of a solve. The window turns events
-// into these commands and shows what they return; the rules of play are all here.
+// seconds, the number picker, whether the small candidates show, the hint delay and the outcome of
+// a solve. The window turns events into these commands and shows what they return; the rules of
+// play are all here.
+//
+// The session owns the game's two timers and alone starts and stops them: a game runs exactly
+// while the clock is active, and the hint delay is the hint timer being active. The window only
+// connects their ticks to tick() and hintDelayElapsed().
 //
 // Every command that changes the grid leaves its clash marks (Conflict) current, so a repaint
 // can follow at once. The player's record belongs to the session's Player, which saves every
@@ -65,13 +70,18 @@ public:
     // The record's owner: the start-up and the nickname box go through it.
     Player& player() { return FPlayer; }
     const Player& player() const { return FPlayer; }
-    bool running() const { return FRunning; }
+    bool running() const { return FClock.isActive(); }
     int32_t elapsed() const { return FElapsed; }
-    Picker picker() const { return {FPickerOpen, FPickerLeft, FPickerTop, FPickerCol, FPickerRow}; }
+    Picker picker() const { return {FPickerOpen, FPickerCol, FPickerRow}; }
+    bool candidatesShown() const { return FCandidatesShown; }
     // The hint delay runs after a puzzle of level 1 or 2 is loaded and after every hint; the hint
     // is ready from the first time it ran out until the end of the session.
-    bool hintDelayRunning() const { return FHintDelay; }
+    bool hintDelayRunning() const { return FHintDelay.isActive(); }
     bool hintReady() const { return FHintReady; }
+    // The game clock, a tick a second (precise: the count is the best time), and the hint delay of
+    // half a second; for the window to connect their ticks and to show them.
+    const QTimer& clockTimer() const { return FClock; }
+    const QTimer& hintTimer() const { return FHintDelay; }
 
     // A new game from an 81-character puzzle line (givens; '0' for an empty cell). Closes the
     // picker, starts the hint delay at levels 1 and 2 only, and starts the clock at 0.
@@ -86,13 +96,12 @@ public:
     // A mouse press on the board, as Image1MouseDown gets it. Counts only while a game runs.
     // Left: with the picker open it picks the digit under the pointer (or does nothing outside
     // the picker); with it closed it opens it over a cell that is not a given. Right, on a cell
-    // that is not a given: closes an open picker and nothing more, or else clears and strikes.
-    // candidatesShown: whether the small candidates are on the board, where a right press strikes.
-    Change press(const BoardPress& p, bool candidatesShown);
+    // that is not a given: closes an open picker and nothing more, or else clears and, while the
+    // candidates show, strikes the one under the pointer.
+    Change press(const BoardPress& p);
     // The commands a press comes to; each counts only while a game runs.
-    // Opens the picker over cell (col, row) with its corner at (left, top), unless the cell is a
-    // given or the picker is open already.
-    Change pressCell(int col, int row, int left, int top);
+    // Opens the picker over cell (col, row), unless the cell is a given or the picker is open already.
+    Change pressCell(int col, int row);
     // Places digit 1..9 into the picker's cell and closes the picker; nothing with it closed.
     Change pick(int digit);
     // On a cell that is not a given: clears a digit of the player's (all candidates are then
@@ -100,6 +109,9 @@ public:
     Change clearStrike(int col, int row, int strike);
     // Closes the picker without placing anything.
     Change closePicker();
+    // The player shows or hides the small candidates. An open picker closes, as with every
+    // command but a press.
+    Change showCandidates(bool shown);
 
     // The hint the hint button would give: the first single in the finders' order, once the hint
     // is ready; Digit 0 when there is none.
@@ -122,11 +134,12 @@ private:
     Player FPlayer;
     const TProfile& FProfile = FPlayer.profile(); // read here, changed only through FPlayer
     TSD FGrid;
-    bool FRunning = false;
+    QTimer FClock;     // Timer1
+    QTimer FHintDelay; // Timer2
     int32_t FElapsed = 0;
     bool FPickerOpen = false;
-    int FPickerLeft = 0, FPickerTop = 0, FPickerCol = 0, FPickerRow = 0;
-    bool FHintDelay = false;
+    int FPickerCol = 0, FPickerRow = 0;
+    bool FCandidatesShown = false;
     bool FHintReady = false;
     bool FLevelUpDue = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 // The player's lasting state, the same 56 bytes as the file "data" (little-endian, see
 // ProfileCodec for the byte layout). NameBytes holds GBK text; only NameLen bytes belong to the
@@ -28,5 +29,8 @@ inline constexpr int32_t kNoBestTime = -1;
 inline constexpr int32_t kNoUid = -1;
 inline constexpr int32_t kMinUid = 0;
 inline constexpr int32_t kMaxUid = 9999;
+// The clock is a signed 32-bit count of seconds, shown and stored whole; it stops one short of its
+// top, which the game server's board keeps as its key for "no time yet".
+inline constexpr int32_t kLongestTime = std::numeric_limits<int32_t>::max() - 1;
 
 } // namespace game

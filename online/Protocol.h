@@ -42,11 +42,9 @@ inline constexpr Range kUids{game::kMinUid, game::kMaxUid};
 inline constexpr Range kAbc3{0, 9999}; // the fresh random number of each upload
 inline constexpr Range kPages{1, 1'000'000};
 
-// "mintime": kNoBestTime before the first solve, else seconds as the game's clock counts them. The
-// clock is a signed 32-bit count, shown and stored whole (the status bar, the best-time box, the
-// profile file), so 2^31 - 1 is the most it could reach; the server's board keeps that value as its
-// key for "no time yet", so the longest time accepted is one second less.
+// "mintime": kNoBestTime before the first solve, else seconds as the game's clock counts them, up
+// to the most it counts.
 inline constexpr int32_t kNoBestTime = game::kNoBestTime;
-inline constexpr Range kBestTimes{0, std::numeric_limits<int32_t>::max() - 1};
+inline constexpr Range kBestTimes{0, game::kLongestTime};
 
 } // namespace online::protocol

@@ -1,9 +1,11 @@
 // Full board repaint against the physical floor of one frame copy.
 // Usage: boardbench [rounds] | --snapshot board.png   (QT_QPA_PLATFORM=offscreen works)
+#include "../game/RecordingStore.h"
 #include "board/BoardPainter.h"
+#include "board/BoardView.h"
 
+#include <QApplication>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -78,16 +80,15 @@ void keep(const unsigned char* p) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     const bool snapshot = argc > 2 && std::strcmp(argv[1], "--snapshot") == 0;
     const int rounds = argc > 1 && !snapshot ? std::max(1, std::atoi(argv[1])) : 60;
 
-    const board::BoardPainter painter(loadOr("background.png", {537, 557}, QColor(240, 247, 255)),
-                                      loadOr("streak.png", {14, 14}, QColor(250, 200, 20)));
+    const QImage streakMark = loadOr("streak.png", {14, 14}, QColor(250, 200, 20));
+    const QImage background = loadOr("background.png", {537, 557}, QColor(240, 247, 255));
+    const board::BoardPainter painter(background, board::makePickerPicture(), streakMark);
     QImage surface(board::kSurfaceWidth, board::kSurfaceHeight, QImage::Format_RGB32);
     surface.fill(Qt::white);
-    QImage picker(board::kPickerSize, board::kPickerSize, QImage::Format_RGB32);
-    picker.fill(Qt::white);
 
     // Every cell empty with all nine candidates open: 729 small digits.
     TSD empty;
@@ -107,15 +108,27 @@ int main(int argc, char** argv) {
 
     if (snapshot) {
         // The started puzzle with candidates, and beside it the same board with the picker open.
-        painter.DrawBoard(surface, picker, 2);
-        painter.PaintCells(surface, puzzle, true);
         QImage pair(2 * board::kSurfaceWidth + 8, board::kSurfaceHeight, QImage::Format_RGB32);
         pair.fill(Qt::darkGray);
-        board::copyPixels(pair, 0, 0, surface);
-        board::copyPixels(surface, 439, 439, picker);
-        board::copyPixels(pair, board::kSurfaceWidth + 8, 0, surface);
+        QPainter p(&pair);
+        p.drawImage(0, 0, painter.render({&puzzle, true, false, {}, 2}));
+        p.drawImage(board::kSurfaceWidth + 8, 0, painter.render({&puzzle, true, true, {439, 439}, 2}));
+        p.end();
         return pair.save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     }
+
+    // The same 729 candidates on the screen: the board view over an idle session with every
+    // candidate shown, painting into the window's backing store.
+    TProfile profile;
+    profile.Streak = 2;
+    RecordingStore store(profile);
+    game::Play play(store, {});
+    play.player().load(profile);
+    play.showCandidates(true);
+    board::BoardView view(play);
+    view.setPictures(background, board::makePickerPicture(), streakMark, {});
+    view.show();
+    QApplication::processEvents();
 
     const size_t frameBytes = static_cast<size_t>(537) * 557 * 4;
     std::vector<unsigned char> from(frameBytes, 1), to(frameBytes, 0);
@@ -125,26 +138,35 @@ int main(int argc, char** argv) {
     for (int d = 0; d <= 9; ++d)
         digitText[d] = QString::number(d);
 
+    // Each repaint is one painter on the frame, as a paint event is.
     std::vector<std::function<void()>> work;
     work.emplace_back([&] {
         std::memcpy(to.data(), from.data(), frameBytes);
         keep(to.data());
     });
-    work.emplace_back([&] { painter.DrawBoard(surface, picker, 2); });
     work.emplace_back([&] {
-        painter.DrawBoard(surface, picker, 2);
-        painter.PaintCells(surface, empty, true);
+        QPainter p(&surface);
+        painter.DrawBoard(p, 2);
+    });
+    work.emplace_back([&] {
+        QPainter p(&surface);
+        painter.paint(p, {&empty, true, false, {}, 2});
         for (int k = 0; k < 5; ++k)
-            painter.DrawDigit(surface, 2 * k, k, k + 1, Qt::black);
+            painter.DrawDigit(p, 2 * k, k, k + 1, Qt::black);
     });
     work.emplace_back([&] {
-        painter.DrawBoard(surface, picker, 2);
-        painter.PaintCells(surface, puzzle, true);
+        QPainter p(&surface);
+        painter.paint(p, {&puzzle, true, false, {}, 2});
     });
+    work.emplace_back([&] {
+        QPainter p(&surface);
+        painter.paint(p, {&puzzle, true, true, {439, 439}, 2});
+    });
+    work.emplace_back([&] { view.repaint(); });
     work.emplace_back([&] {
         // For comparison: the same 729 candidates written as text, one drawText each.
-        painter.DrawBoard(surface, picker, 2);
         QPainter p(&surface);
+        painter.DrawBoard(p, 2);
         p.setFont(candidateFont);
         p.setPen(QColor(0, 0, 255));
         for (int col = 0; col < 9; ++col)
@@ -155,8 +177,9 @@ int main(int argc, char** argv) {
     });
     const Figures f = measure(work, rounds);
 
-    const char* names[] = {"memcpy of one 537x557x4 frame", "DrawBoard alone",
+    const char* names[] = {"memcpy of one 537x557x4 frame",           "DrawBoard alone",
                            "full repaint, 729 candidates + 5 digits", "full repaint, puzzle with candidates",
+                           "the same with the picker open",           "view repaint, 729 candidates (screen)",
                            "(the 729 candidates as drawText calls)"};
     std::printf("%-42s %10s %10s %10s %10s\n", "microseconds per call", "median", "best", "ratio*",
                 "best/best");

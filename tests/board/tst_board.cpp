@@ -1,6 +1,11 @@
+#include "../game/RecordingStore.h"
 #include "board/BoardPainter.h"
+#include "board/BoardView.h"
 #include "board/HitTest.h"
+#include "board/Surface.h"
+#include "game/PuzzleLoader.h"
 
+#include <QPainter>
 #include <QtTest>
 
 #include <climits>
@@ -43,10 +48,12 @@ QImage newSurface() {
     return s;
 }
 
-QImage newPicker() {
-    QImage p(kPickerSize, kPickerSize, QImage::Format_RGB32);
-    p.fill(Qt::white);
-    return p;
+// A copy of img with whatever draw does painted over it.
+template <typename Draw> QImage paintedOver(const QImage& img, Draw draw) {
+    QImage s = img.copy();
+    QPainter p(&s);
+    draw(p);
+    return s;
 }
 
 QRgb px(const QImage& img, int x, int y) {
@@ -78,6 +85,33 @@ int countColour(const QImage& img, const QRect& r, QRgb colour) {
     return n;
 }
 
+// Two givens only: (2, 0) = 3 and (4, 4) = 9.
+const char* const kSparse =
+    "003000000000000000000000000000000000000090000000000000000000000000000000000000000";
+
+// A play session and its board view with the plain pictures, wired as the window wires them.
+TProfile withStreak(int32_t streak) {
+    TProfile record;
+    record.Streak = streak;
+    return record;
+}
+
+struct ViewedGame {
+    RecordingStore store;
+    game::Play play{store, {}};
+    BoardView view{play};
+    QList<game::BoardPress> presses;
+    // streak: the stored record's, which the marks under the board show.
+    explicit ViewedGame(int32_t streak = 0) : store(withStreak(streak)) {
+        play.player().load(TProfile{});
+        view.setPictures(plainBackground(), makePickerPicture(), markPicture(), Palette{});
+        QObject::connect(&view, &BoardView::pressed, [this](const game::BoardPress& p) {
+            presses << p;
+            if (play.press(p).any()) view.update();
+        });
+    }
+};
+
 } // namespace
 
 class TestBoard : public QObject {
@@ -89,10 +123,9 @@ class TestBoard : public QObject {
 
 private slots:
     void initTestCase() {
-        painter.emplace(plainBackground(), markPicture());
-        board = newSurface();
-        picker = newPicker();
-        painter->DrawBoard(board, picker, -1);
+        picker = makePickerPicture();
+        painter.emplace(plainBackground(), picker, markPicture());
+        board = painter->render(Scene{});
     }
 
     void lines_data() {
@@ -167,8 +200,7 @@ private slots:
         give(8, 0, 7);            // given clashing with the player's 7 below it: both red
         grid.PlaceDigit(8, 8, 7);
         grid.FindConflicts();
-        QImage s = board;
-        painter->PaintCells(s, grid, false);
+        const QImage s = paintedOver(board, [&](QPainter& p) { painter->PaintCells(p, grid, false); });
 
         const struct {
             int col, row;
@@ -190,11 +222,10 @@ private slots:
         grid.Reset();
         grid.PlaceDigit(0, 0, 4); // a filled cell shows no candidates
         grid.Cells[5][5].Candidates[3] = 0;
-        QImage s = board;
-        painter->PaintCells(s, grid, true);
+        const QImage s = paintedOver(board, [&](QPainter& p) { painter->PaintCells(p, grid, true); });
 
-        QImage digitOnly = board;
-        painter->DrawDigit(digitOnly, 0, 0, 4, Qt::black);
+        const QImage digitOnly =
+            paintedOver(board, [&](QPainter& p) { painter->DrawDigit(p, 0, 0, 4, Qt::black); });
         QCOMPARE(s.copy(cellRect(0, 0)), digitOnly.copy(cellRect(0, 0)));
         for (int k = 1; k <= 9; ++k) {
             const int dx = 8 + 15 * ((k - 1) % 3);
@@ -277,11 +308,12 @@ private slots:
         };
         TSD grid;
         grid.Reset(); // every slot open
-        QImage s = board;
         const int col = 4, row = 7;
-        for (int d = 1; d <= 9; ++d)
-            if (!wholeCell) painter->DrawCandidate(s, col, row, d, opaque(colour));
-        if (wholeCell) painter->DrawCandidates(s, grid, col, row);
+        const QImage s = paintedOver(board, [&](QPainter& p) {
+            for (int d = 1; d <= 9; ++d)
+                if (!wholeCell) painter->DrawCandidate(p, col, row, d, opaque(colour));
+            if (wholeCell) painter->DrawCandidates(p, grid, col, row);
+        });
         const QPoint origin = cellRect(col, row).topLeft() + QPoint(1, 1);
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 48; ++x) {
@@ -303,16 +335,19 @@ private slots:
     void glyphsMatchDrawnText() {
         // Pre-rendered big digits must come out as the text itself would, drawn at the same spot.
         QFETCH(QRgb, colour);
-        QImage fast = board;
         QImage slow = board;
         const QFont font = boardFontForCellHeight(kDigitHeight);
+        const QImage fast = paintedOver(board, [&](QPainter& p) {
+            for (int d = 1; d <= 9; ++d) {
+                const int col = d - 1, row = (2 * d) % 9;
+                if (colour == kRed) painter->DrawDigit(p, col, row, d, Qt::black);
+                painter->DrawDigit(p, col, row, d, opaque(colour));
+            }
+        });
         for (int d = 1; d <= 9; ++d) {
             const int col = d - 1, row = (2 * d) % 9;
-            if (colour == kRed) {
-                painter->DrawDigit(fast, col, row, d, Qt::black);
+            if (colour == kRed)
                 drawTextAt(slow, 54 + 50 * col, 41 + 50 * row, QString::number(d), font, Qt::black);
-            }
-            painter->DrawDigit(fast, col, row, d, opaque(colour));
             drawTextAt(slow, 54 + 50 * col, 41 + 50 * row, QString::number(d), font, opaque(colour));
         }
         int worst = 0;
@@ -327,9 +362,10 @@ private slots:
     }
 
     void digitZeroChangesNothing() {
-        QImage s = board;
-        for (int col = 0; col < 9; ++col)
-            painter->DrawDigit(s, col, col, 0, Qt::red);
+        const QImage s = paintedOver(board, [&](QPainter& p) {
+            for (int col = 0; col < 9; ++col)
+                painter->DrawDigit(p, col, col, 0, Qt::red);
+        });
         QCOMPARE(s, board);
     }
 
@@ -339,21 +375,25 @@ private slots:
         for (int y = 0; y < s.height(); ++y)
             for (int x = 0; x < s.width(); ++x)
                 s.setPixel(x, y, qRgb((x * 7) & 255, (y * 13) & 255, (x ^ y) & 255));
-        copyPixels(s, 439, 439, picker);
-        QImage p = newPicker();
-        p.fill(Qt::green);
-        painter->DrawBoard(s, p, -1);
-        QCOMPARE(s, board);
-        QCOMPARE(p, picker);
+        s = paintedOver(s, [&](QPainter& p) { painter->DrawPicker(p, QPoint(439, 439)); });
+        QCOMPARE(paintedOver(s, [&](QPainter& p) { painter->DrawBoard(p, -1); }), board);
     }
 
+    // A whole scene painted again over itself comes out the same: nothing is left over to be
+    // darkened twice (antialiased digits drawn over themselves would be).
     void repeatedRepaintsAreIdentical() {
-        QImage s = board;
-        QImage p = picker;
+        TSD grid;
+        game::loadGivens(grid,
+                         "530070000600195000098000060800060003400803001700020006060000280000419005000080079");
+        grid.PlaceDigit(2, 0, 4);
+        grid.FindConflicts();
+        const Scene scene{&grid, true, true, QPoint(-10, 300), 2};
+        const QImage once = painter->render(scene);
+        QImage s = once;
         for (int i = 0; i < 3; ++i)
-            painter->DrawBoard(s, p, -1);
-        QCOMPARE(s, board);
-        QCOMPARE(p, picker);
+            s = paintedOver(s, [&](QPainter& p) { painter->paint(p, scene); });
+        QCOMPARE(s, once);
+        QVERIFY(once != board);
     }
 
     void pickerPicture() {
@@ -395,9 +435,7 @@ private slots:
     void streakMarks() {
         QFETCH(int, streak);
         QFETCH(int, visible);
-        QImage s = newSurface();
-        QImage p = newPicker();
-        painter->DrawBoard(s, p, streak);
+        const QImage s = painter->render(Scene{nullptr, false, false, {}, streak});
         for (int k = 0; k < 6; ++k) {
             const int x = 400 + 24 * k;
             const bool shown = k < visible;
@@ -462,51 +500,128 @@ private slots:
         QCOMPARE(pickerDigitAt(x, y, left, top), digit);
     }
 
-    // A press as the session gets it: the hit tests above put together, and the corner a picker
-    // opened by it would take (the point then lies in the picker's middle cell).
-    void locatedPress_data() {
-        QTest::addColumn<int>("button"); // Qt::MouseButton
+    // ---- The board view over a play session, as the window wires them: every press goes to the
+    // session, and the view paints whatever the session holds. ----
+
+    // Each press as the view reports it: button, cell, candidate and picker digit, with the picker
+    // where the press that opened it put it.
+    void viewLocatesPresses_data() {
+        QTest::addColumn<QPoint>("opener"); // a left press that opens the picker first; null: none
+        QTest::addColumn<char>("kind");     // L, R, M(iddle) click; D double click
         QTest::addColumn<QPoint>("at");
-        QTest::addColumn<bool>("pickerOpen"); // a picker open with its corner at (100, 200)
-        QTest::addColumn<int>("kind");        // game::BoardPress::Button
-        QTest::addColumn<bool>("onBoard");
-        QTest::addColumn<QPoint>("cell");
+        QTest::addColumn<int>("button");  // game::BoardPress::Button
+        QTest::addColumn<QPoint>("cell"); // (-1, -1): off the board
         QTest::addColumn<int>("candidate");
         QTest::addColumn<int>("pickerDigit");
         using B = game::BoardPress::Button;
-        QTest::addRow("left on (0, 0)") << int(Qt::LeftButton) << QPoint(40, 40) << false << int(B::Left)
-                                        << true << QPoint(0, 0) << 1 << 0;
+        const QPoint none, off(-1, -1);
+        QTest::addRow("left on (0, 0)")
+            << none << 'L' << QPoint(40, 40) << int(B::Left) << QPoint(0, 0) << 1 << 0;
         QTest::addRow("right on candidate 5 of (2, 3)")
-            << int(Qt::RightButton) << QPoint(40 + 100 + 25, 40 + 150 + 25) << false << int(B::Right) << true
-            << QPoint(2, 3) << 5 << 0;
-        QTest::addRow("middle button") << int(Qt::MiddleButton) << QPoint(489, 489) << false << int(B::Other)
-                                       << true << QPoint(8, 8) << 9 << 0;
-        QTest::addRow("off the board") << int(Qt::LeftButton) << QPoint(500, 520) << false << int(B::Left)
-                                       << false << QPoint(0, 0) << 1 << 0;
-        QTest::addRow("digit 9 of the open picker") << int(Qt::LeftButton) << QPoint(219, 319) << true
-                                                    << int(B::Left) << true << QPoint(3, 5) << 5 << 9;
-        QTest::addRow("beside the open picker") << int(Qt::LeftButton) << QPoint(220, 319) << true
-                                                << int(B::Left) << true << QPoint(3, 5) << 5 << 0;
+            << none << 'R' << QPoint(40 + 100 + 25, 40 + 150 + 25) << int(B::Right) << QPoint(2, 3) << 5 << 0;
+        QTest::addRow("middle button")
+            << none << 'M' << QPoint(489, 489) << int(B::Other) << QPoint(8, 8) << 9 << 0;
+        QTest::addRow("off the board") << none << 'L' << QPoint(500, 520) << int(B::Left) << off << 1 << 0;
+        QTest::addRow("double click, second press")
+            << none << 'D' << QPoint(89, 89) << int(B::Left) << QPoint(0, 0) << 9 << 0;
+        // (150, 250) opens the picker over (2, 4) with its corner at (100, 200).
+        QTest::addRow("digit 9 of the open picker")
+            << QPoint(150, 250) << 'L' << QPoint(219, 319) << int(B::Left) << QPoint(3, 5) << 5 << 9;
+        QTest::addRow("the open picker's corner")
+            << QPoint(150, 250) << 'L' << QPoint(100, 200) << int(B::Left) << QPoint(1, 3) << 1 << 1;
+        QTest::addRow("beside the open picker")
+            << QPoint(150, 250) << 'L' << QPoint(220, 319) << int(B::Left) << QPoint(3, 5) << 5 << 0;
+        QTest::addRow("below the open picker")
+            << QPoint(150, 250) << 'R' << QPoint(160, 320) << int(B::Right) << QPoint(2, 5) << 4 << 0;
+        // From the first cell the corner is (-10, -10): the board's own corner is the digit 1.
+        QTest::addRow("picker hanging off the top-left")
+            << QPoint(40, 40) << 'L' << QPoint(1, 1) << int(B::Left) << off << 1 << 1;
+        QTest::addRow("picker hanging off the bottom-right, its last pixel")
+            << QPoint(489, 489) << 'L' << QPoint(536, 556) << int(B::Left) << off << 1 << 9;
     }
-    void locatedPress() {
-        QFETCH(int, button);
+    void viewLocatesPresses() {
+        QFETCH(QPoint, opener);
+        QFETCH(char, kind);
         QFETCH(QPoint, at);
-        QFETCH(bool, pickerOpen);
-        QFETCH(int, kind);
-        QFETCH(bool, onBoard);
+        QFETCH(int, button);
         QFETCH(QPoint, cell);
         QFETCH(int, candidate);
         QFETCH(int, pickerDigit);
-        const game::Picker picker{pickerOpen, 100, 200, 1, 1};
-        const game::BoardPress p = locatePress(Qt::MouseButton(button), at.x(), at.y(), picker);
-        QCOMPARE(int(p.button), kind);
-        QCOMPARE(p.onBoard, onBoard);
-        if (onBoard) {
+        ViewedGame g;
+        if (!opener.isNull()) {
+            g.play.start(kSparse);
+            QTest::mouseClick(&g.view, Qt::LeftButton, {}, opener);
+            QVERIFY(g.play.picker().open);
+            QCOMPARE(g.view.pickerCorner(), opener - QPoint(50, 50));
+            g.presses.clear();
+        }
+        const Qt::MouseButton qtButton = kind == 'R'   ? Qt::RightButton
+                                         : kind == 'M' ? Qt::MiddleButton
+                                                       : Qt::LeftButton;
+        if (kind == 'D') {
+            QTest::mousePress(&g.view, qtButton, {}, at);
+            QTest::mouseRelease(&g.view, qtButton, {}, at);
+            QTest::mouseDClick(&g.view, qtButton, {}, at);
+            QCOMPARE(g.presses.size(), 2);
+        } else {
+            QTest::mouseClick(&g.view, qtButton, {}, at);
+            QCOMPARE(g.presses.size(), 1);
+        }
+        const game::BoardPress p = g.presses.last();
+        QCOMPARE(int(p.button), button);
+        QCOMPARE(p.onBoard, cell != QPoint(-1, -1));
+        if (p.onBoard) {
             QCOMPARE(QPoint(p.col, p.row), cell);
             QCOMPARE(p.candidate, candidate);
         }
         QCOMPARE(p.pickerDigit, pickerDigit);
-        QCOMPARE(QPoint(p.pickerLeft, p.pickerTop), at - QPoint(50, 50));
+        // A press into an open picker leaves it where it was opened.
+        if (!opener.isNull()) QCOMPARE(g.view.pickerCorner(), opener - QPoint(50, 50));
+    }
+
+    // What the screen shows is the session's state, painted: the grid, the candidates while they
+    // are shown, the picker where the press that opened it put it, and the streak marks.
+    void viewPaintsTheSessionsState_data() {
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<bool>("candidates");
+        QTest::addColumn<QList<QPoint>>("leftPresses");
+        QTest::addColumn<QPoint>("pickerCorner"); // null: closed
+        QTest::addColumn<QString>("valuesLine");  // the grid's digits afterwards
+        const QString sparseValues = QString::fromLatin1(kSparse);
+        QString clash = sparseValues;
+        clash[0] = QLatin1Char('3'); // the given 3 at (2, 0) and a 3 beside it
+        QTest::addRow("before the first game")
+            << false << false << QList<QPoint>{} << QPoint() << QString(81, '0');
+        QTest::addRow("every candidate, no game")
+            << false << true << QList<QPoint>{} << QPoint() << QString(81, '0');
+        QTest::addRow("a game with candidates")
+            << true << true << QList<QPoint>{} << QPoint() << sparseValues;
+        QTest::addRow("picker open in the middle")
+            << true << true << QList<QPoint>{QPoint(215, 265)} << QPoint(165, 215) << sparseValues;
+        QTest::addRow("picker hanging off the bottom-right")
+            << true << false << QList<QPoint>{QPoint(489, 489)} << QPoint(439, 439) << sparseValues;
+        // (65, 65) opens the picker with its corner at (15, 15); its digit 3 is at (95, 15).
+        QTest::addRow("a clash picked")
+            << true << true << QList<QPoint>{QPoint(65, 65), QPoint(95, 15)} << QPoint() << clash;
+    }
+    void viewPaintsTheSessionsState() {
+        QFETCH(bool, started);
+        QFETCH(bool, candidates);
+        QFETCH(QList<QPoint>, leftPresses);
+        QFETCH(QPoint, pickerCorner);
+        QFETCH(QString, valuesLine);
+        ViewedGame g(2);
+        if (started) g.play.start(kSparse);
+        g.play.showCandidates(candidates);
+        for (const QPoint& at : leftPresses)
+            QTest::mouseClick(&g.view, Qt::LeftButton, {}, at);
+        QCOMPARE(QString::fromStdString(g.play.grid().valuesLine()), valuesLine);
+        QCOMPARE(g.play.picker().open, !pickerCorner.isNull());
+
+        const QImage shown = g.view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const Scene expected{&g.play.grid(), candidates, !pickerCorner.isNull(), pickerCorner, 2};
+        QCOMPARE(shown, painter->render(expected));
+        QCOMPARE(g.view.toImage(), shown);
     }
 
     void candidateDigit_data() {

@@ -8,6 +8,7 @@
 #include "online/CheckValues.h"
 
 #include <QList>
+#include <QPoint>
 #include <QTest>
 
 #include <string>
@@ -70,8 +71,6 @@ BoardPress left(int col, int row) {
     p.onBoard = true;
     p.col = col;
     p.row = row;
-    p.pickerLeft = 40 + 50 * col - 25; // as a press in the cell's middle would put it
-    p.pickerTop = 40 + 50 * row - 25;
     return p;
 }
 BoardPress right(int col, int row, int candidate = 5) {
@@ -162,8 +161,8 @@ private slots:
         Session s(p);
         QVERIFY(!s.play.running());
         QCOMPARE(s.play.start(oneHole()), (Change{true, false}));
-        QCOMPARE(s.play.pressCell(1, 0, 15, 15), Change{}); // a given: nothing opens
-        QCOMPARE(s.play.pressCell(0, 0, 15, 15), (Change{false, true}));
+        QCOMPARE(s.play.pressCell(1, 0), Change{}); // a given: nothing opens
+        QCOMPARE(s.play.pressCell(0, 0), (Change{false, true}));
         for (int t = 0; t < 5; ++t)
             s.play.tick();
         // The next game clears the old givens, the clock and the picker, and runs.
@@ -194,7 +193,7 @@ private slots:
         Session s(p);
         if (running) {
             s.play.start(sparse());
-            s.play.pressCell(0, 0, 15, 15);
+            s.play.pressCell(0, 0);
         }
         s.play.abandon();
         QCOMPARE(s.profile.Streak, streakAfter);
@@ -203,7 +202,7 @@ private slots:
         QVERIFY(!s.play.running());
         QVERIFY(!s.play.picker().open);
         QCOMPARE(s.play.tick(), false);
-        QCOMPARE(s.play.press(left(1, 1), false), Change{});
+        QCOMPARE(s.play.press(left(1, 1)), Change{});
     }
 
     // ---- The clock. ----
@@ -289,21 +288,21 @@ private slots:
         QFETCH(bool, pickerOpen);
         QFETCH(QStringList, moves);
         Session s;
+        s.play.showCandidates(candidatesShown);
         const std::string line = setup == u"solved" ? oneHole() : sparse();
         if (setup != u"idle") s.play.start(line);
-        if (setup == u"picker") QCOMPARE(s.play.press(left(1, 1), false), (Change{false, true}));
+        if (setup == u"picker") QCOMPARE(s.play.press(left(1, 1)), (Change{false, true}));
         if (setup == u"solved") {
-            s.play.pressCell(0, 0, 15, 15);
+            s.play.pressCell(0, 0);
             s.play.pick(5);
             QVERIFY(s.play.solveTest().solved);
         }
         const TSD before = s.play.grid();
-        QCOMPARE(s.play.press(press, candidatesShown), change);
+        QCOMPARE(s.play.press(press), change);
         QCOMPARE(s.play.picker().open, pickerOpen);
         if (pickerOpen && setup == u"running") {
             const game::Picker p = s.play.picker();
-            QCOMPARE(QList<int>({p.left, p.top, p.col, p.row}),
-                     QList<int>({press.pickerLeft, press.pickerTop, press.col, press.row}));
+            QCOMPARE(QPoint(p.col, p.row), QPoint(press.col, press.row));
         }
         const QString diff =
             gridDifference(s.play.grid(), setup == u"idle" ? before : gridAfter(line, moves));
@@ -332,7 +331,7 @@ private slots:
         s.play.start(sparse());
         Change last;
         for (const int d : picks) {
-            if (d >= 0) s.play.pressCell(0, 0, 15, 15);
+            if (d >= 0) s.play.pressCell(0, 0);
             last = s.play.pick(d < 0 ? -d : d);
         }
         QCOMPARE(last, lastChange);
@@ -376,7 +375,7 @@ private slots:
             const QStringList f = m.split(u' ');
             if (f[0] == u"S") s.play.clearStrike(f[1].toInt(), f[2].toInt(), f[3].toInt());
             if (f[0] == u"P") {
-                s.play.pressCell(f[1].toInt(), f[2].toInt(), 0, 0);
+                s.play.pressCell(f[1].toInt(), f[2].toInt());
                 s.play.pick(f[3].toInt());
             }
         }
@@ -407,7 +406,7 @@ private slots:
         QVERIFY(s.play.hintDelayRunning());
         if (delayRanOut) s.play.hintDelayElapsed();
         QCOMPARE(s.play.hintDelayRunning(), !delayRanOut);
-        if (pickerOpen) s.play.pressCell(0, 0, 15, 15);
+        if (pickerOpen) s.play.pressCell(0, 0);
         const THint h = s.play.findHint();
         QCOMPARE(h.Digit, digit);
         if (digit == 0) return;
@@ -469,7 +468,7 @@ private slots:
         for (int t = 0; t < ticks; ++t)
             s.play.tick();
         QCOMPARE(s.play.solveTest(), Solve{}); // a hole left: not solved
-        s.play.pressCell(0, 0, 15, 15);
+        s.play.pressCell(0, 0);
         s.play.pick(5);
         QCOMPARE(s.play.solveTest(), solve);
         QVERIFY(!s.play.running());
@@ -516,7 +515,7 @@ private slots:
         Session s(p);
         if (before.startsWith(u"solve")) {
             s.play.start(oneHole());
-            s.play.pressCell(0, 0, 15, 15);
+            s.play.pressCell(0, 0);
             s.play.pick(5);
             QVERIFY(s.play.solveTest().solved);
         }
@@ -544,7 +543,7 @@ private slots:
         line[0] = '0';
         if (running) {
             s.play.start(line);
-            s.play.pressCell(0, 0, 15, 15);
+            s.play.pressCell(0, 0);
             s.play.pick(moves.first().split(u' ')[3].toInt());
             QCOMPARE(s.play.grid().CountEmpty(), 0);
         }

@@ -8,6 +8,7 @@
 #include "game/PuzzleBank.h"
 #include "tools/solver/Solver.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,6 +74,21 @@ struct Window {
     }
     TForm1& operator*() const { return *form; }
     TForm1* operator->() const { return form.get(); }
+};
+
+// The board as the screen shows it: its widget painted the way Qt paints it.
+inline QImage shownBoard(TForm1& f) {
+    return f.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Counts the paints a widget gets, to tell whether anything asked for a repaint.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* watched) { watched->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+    int paints = 0;
 };
 
 inline QPoint cellCentre(int col, int row) {

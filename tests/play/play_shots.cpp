@@ -1,7 +1,8 @@
 // Pictures of the window in play, for a person to look at: a game with candidates and a clash (also
 // enlarged four times, pixel for pixel), the picker open over the board and closed again, the
 // hint box on the screen, and a solved board with its streak marks.
-// Usage: play_shots [folder]   (default /tmp/play-shots); run it on a real display.
+// Usage: play_shots [folder]   (default /tmp/play-shots); run it on a real display. The game is
+// always the same one, so that the pictures of two builds can be compared.
 #include "PlayKit.h"
 
 #include <QApplication>
@@ -24,7 +25,7 @@ void save(TForm1& f, const QString& folder, const char* name) {
 // A part of the board, four times as large with every pixel a 4 x 4 block.
 void saveEnlarged(TForm1& f, const QString& folder, const char* name, QRect part) {
     const QImage big =
-        f.Image1->surface().copy(part).scaled(part.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        f.Image1->toImage().copy(part).scaled(part.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     const QString file = QDir(folder).filePath(QString::fromLatin1(name));
     if (!big.save(file)) qFatal("cannot write %s", qPrintable(file));
     qInfo("%s", qPrintable(file));
@@ -52,8 +53,9 @@ int main(int argc, char** argv) {
     saveEnlarged(f, folder, "0-every-candidate-x4.png", QRect(40, 40, 100, 100));
     f.CheckBox1->click();
 
-    f.btnStart->click();
-    const std::string line(game::bankLine(shownId(f)));
+    // Always the same puzzle, so that the pictures of two builds compare pixel for pixel.
+    const std::string line(game::bankLine(57));
+    f.LoadPuzzle(QString::fromStdString(line));
     const std::string solution = solutionOf(line);
     for (int t = 0; t < 42; ++t)
         f.Timer1Timer();
@@ -78,7 +80,7 @@ int main(int argc, char** argv) {
     save(f, folder, "1-candidates-and-clash.png");
     saveEnlarged(f, folder, "1-candidates-x4.png", QRect(40, 40, 250, 250));
     saveEnlarged(f, folder, "1-candidates-x4-right.png", QRect(290, 40, 200, 250));
-    const QImage beforePicker = f.Image1->surface().copy();
+    const QImage beforePicker = f.Image1->toImage();
 
     // The picker over an empty cell near the middle, then closed by a right press on another one.
     int opened = -1;
@@ -91,7 +93,7 @@ int main(int argc, char** argv) {
     rightClick(f, cellCentre(clashCell % 9, clashCell / 9));
     save(f, folder, "3-picker-closed.png");
     qInfo("picker closed: the board %s as before it opened",
-          f.Image1->surface() == beforePicker ? "is pixel for pixel" : "DIFFERS from what it was");
+          f.Image1->toImage() == beforePicker ? "is pixel for pixel" : "DIFFERS from what it was");
 
     // The real hint box, as the hint button shows it: the whole screen while it is open.
     QtDialogs real;
@@ -104,10 +106,9 @@ int main(int argc, char** argv) {
     });
     real.information(&f, QStringLiteral("在(A,1)的九宫区, 5可以确定!"), BoxPlacement::ScreenCentre);
 
-    // Take the clash back and solve; the board keeps the marks drawn before the solve.
+    // Take the clash back and solve; the marks count the solve. The candidates go, for a plain board.
     rightClick(f, cellCentre(clashCell % 9, clashCell / 9));
     solveByMouse(f, solution);
-    // The next repaint shows the streak the solve counted.
     f.CheckBox1->click();
     save(f, folder, "5-solved-with-streak-marks.png");
     qInfo("notices: %s", qPrintable(w.dialogs.shown.join(QLatin1String(" | "))));

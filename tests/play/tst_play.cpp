@@ -413,6 +413,30 @@ private slots:
         }
     }
 
+    // The board shows the session's streak as soon as it changes: the solve's new mark, or the one
+    // mark of a streak of 0 after a level-up.
+    void streakMarksFollowTheSolve_data() {
+        QTest::addColumn<int>("streak"); // before the solve
+        QTest::addColumn<int>("marks");  // shown after it
+        QTest::newRow("second solve in a row") << 1 << 3;
+        QTest::newRow("third: level-up, streak 0") << 2 << 1;
+    }
+    void streakMarksFollowTheSolve() {
+        QFETCH(int, streak);
+        QFETCH(int, marks);
+        TProfile start = Window::defaultProfile();
+        start.Streak = streak;
+        Window w(start);
+        TForm1& f = *w;
+        f.LoadPuzzle(QString::fromStdString(oneHole()));
+        pickDigit(f, 0, 0, 5);
+        QVERIFY(!f.Timer1->isActive());
+        const QImage board = shownBoard(f);
+        const QRgb star = f.Image4->picture().pixel(7, 7);
+        for (int k = 0; k < 6; ++k)
+            QCOMPARE(board.pixel(400 + 24 * k + 7, 507) == star, k < marks);
+    }
+
     // The solve test belongs to a running game: repaints of a solved board count nothing again.
     void candidateBoxOnASolvedBoardCountsNothing() {
         TProfile start = Window::defaultProfile();
@@ -553,13 +577,13 @@ private slots:
         TForm1& f = *w;
         f.LoadPuzzle(QString::fromStdString(sparsePuzzle()));
         f.CheckBox1->click(); // candidates make the covered pixels worth restoring
-        const QImage before = f.Image1->surface().copy();
+        const QImage before = shownBoard(f);
         leftClick(f, at);
         QVERIFY(f.pickerOpen());
         const QPoint corner = at - QPoint(50, 50);
         QCOMPARE(f.pickerCorner(), corner);
-        const QImage& now = f.Image1->surface();
-        const QImage& picker = f.Image2->surface();
+        const QImage now = shownBoard(f);
+        const QImage picker = f.Image2->picture().convertToFormat(QImage::Format_RGB32);
         const QRect square(corner, QSize(120, 120));
         for (int y = 0; y < now.height(); ++y)
             for (int x = 0; x < now.width(); ++x) {
@@ -569,7 +593,7 @@ private slots:
             }
         rightClick(f, cellCentre(6, 2));
         QVERIFY(!f.pickerOpen());
-        QVERIFY(f.Image1->surface() == before);
+        QVERIFY(shownBoard(f) == before);
     }
 
     // A press that changes nothing must not repaint either: a mark scribbled on the surface stays.
@@ -584,6 +608,8 @@ private slots:
         QFETCH(QString, state);
         Window w;
         TForm1& f = *w;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
         if (state == QLatin1String("running")) {
             f.LoadPuzzle(QString::fromStdString(sparsePuzzle()));
         } else if (state == QLatin1String("solved")) {
@@ -595,8 +621,8 @@ private slots:
         if (state != QLatin1String("running"))
             f.CheckBox1->click(); // candidates shown, so that a right press could strike
         const TSD grid = f.grid();
-        f.Image1->surface().setPixel(300, 300, qRgb(1, 2, 3));
-        const QImage before = f.Image1->surface().copy();
+        QApplication::processEvents(); // the paints asked for so far
+        PaintCounter board(f.Image1);
         if (state == QLatin1String("running")) {
             rightClick(f, cellCentre(0, 0));
         } else {
@@ -607,10 +633,14 @@ private slots:
                 press(f, Press{'D', p});
             }
         }
-        QVERIFY(f.Image1->surface() == before);
+        QApplication::processEvents();
+        QCOMPARE(board.paints, 0);
         compareGrids(f.grid(), grid);
         QVERIFY(!f.pickerOpen());
         QVERIFY(w.dialogs.shown.isEmpty());
+        // A press that does change something is painted, so the count above could have seen one.
+        f.CheckBox1->click();
+        QTRY_VERIFY(board.paints > 0);
     }
 
     // ---- The hint button. ----
@@ -645,11 +675,11 @@ private slots:
         f.LoadPuzzle(QString(81, QLatin1Char('0'))); // every slot open: no single anywhere
         f.Timer2Timer();
         const TSD grid = f.grid();
-        const QImage board = f.Image1->surface().copy();
+        const QImage board = shownBoard(f);
         QTest::mouseClick(f.BtnAuto2, Qt::LeftButton);
         QVERIFY(w.dialogs.shown.isEmpty());
         compareGrids(f.grid(), grid);
-        QVERIFY(f.Image1->surface() == board);
+        QVERIFY(shownBoard(f) == board);
         QVERIFY(!f.Timer2->isActive());
     }
 

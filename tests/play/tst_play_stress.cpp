@@ -1,5 +1,6 @@
 // Random play in the window: presses of every kind anywhere on the board image, with candidate
-// toggles, hints and new games in between. After every event the grid must be sound.
+// toggles, hints and new games in between. After every event the board is painted on the screen
+// and the grid must be sound.
 #include "PlayKit.h"
 
 #include <QApplication>
@@ -61,6 +62,9 @@ private slots:
     void twentyThousandRandomPresses() {
         Window w;
         TForm1& f = *w;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        PaintCounter board(f.Image1);
         std::mt19937 rng(20240605u);
         auto below = [&](int n) { return int(rng() % unsigned(n)); };
         f.btnStart->click();
@@ -110,6 +114,7 @@ private slots:
                 placed += f.grid().CountEmpty() < before;
                 what = QStringLiteral("button %1 at (%2,%3)").arg(int(button)).arg(at.x()).arg(at.y());
             }
+            QApplication::processEvents(); // the repaint the event asked for, if any
             if (const int shown = shownId(f); shown >= 0)
                 id = shown; // a level-up puts the level's name there until the next game
             const QString broken = brokenRule(f.grid(), game::bankLine(id));
@@ -118,9 +123,11 @@ private slots:
             for (const QString& s : w.dialogs.take())
                 solves += s == QStringLiteral("info:恭喜你!解题成功!!!");
         }
-        qInfo("20000 events in %lld ms: %d games, %d solves, %d hints pressed, %d presses placed a digit",
-              clock.elapsed(), games, solves, hints, placed);
-        QVERIFY(placed > 100); // the presses did reach the grid
+        qInfo("20000 events in %lld ms: %d games, %d solves, %d hints pressed, %d presses placed a digit, "
+              "%d paints",
+              clock.elapsed(), games, solves, hints, placed, board.paints);
+        QVERIFY(placed > 100);          // the presses did reach the grid
+        QVERIFY(board.paints > placed); // and the board was painted
     }
 };
 

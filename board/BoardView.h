@@ -1,0 +1,52 @@
+#pragma once
+
+#include "board/BoardPainter.h"
+#include "game/Play.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+
+#include <memory>
+
+namespace board {
+
+// The board on the screen: it paints the play session's state whenever Qt asks it to (there is no
+// picture of the board kept between paints; the window's backing store holds the pixels) and
+// reports every mouse press located as cells and picks. Where the open picker stands is the view's
+// alone: its corner is 50 pixels up and left of the press that opened it, so that press lies in
+// the middle of the picker's digit 5.
+class BoardView : public QWidget {
+    Q_OBJECT
+public:
+    BoardView(const game::Play& play, QWidget* parent = nullptr);
+    ~BoardView() override;
+
+    // The pictures it paints with, as the hidden image controls hold them. Until they are given,
+    // the board is white.
+    void setPictures(const QImage& background, const QImage& picker, const QImage& streakMark,
+                     const Palette& palette);
+
+    // The top-left corner of the open picker on the board; may lie partly off it.
+    QPoint pickerCorner() const { return FPickerCorner; }
+    // The board as it is painted now, for tests and screenshots.
+    QImage toImage() const;
+
+signals:
+    // Every press of a mouse button, the second press of a double click included.
+    void pressed(const game::BoardPress& press);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    Scene scene() const;
+
+    const game::Play& FPlay;
+    std::unique_ptr<BoardPainter> FPainter;
+    QPoint FPickerCorner;
+};
+
+} // namespace board
