@@ -121,7 +121,7 @@ void TForm1::buildSidePanel() {
     lblTime = new QLabel(QStringLiteral("00:00:00"), Panel1);
     lblTime->setObjectName(QStringLiteral("lblTime"));
     lblTime->setGeometry(33, 149, 152, 35);
-    lblTime->setFont(heiTiFont(35, true));
+    lblTime->setFont(boldHeiTiFont(35));
     QPalette clockPalette = lblTime->palette();
     clockPalette.setColor(QPalette::WindowText, QColor(0, 128, 128));
     clockPalette.setColor(QPalette::Window, kPanelColour);

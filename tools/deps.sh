@@ -7,7 +7,7 @@ packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev
     libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev libgl-dev libxml2-dev
-    fonts-noto-cjk qt6-translations-l10n xvfb xauth
+    fonts-noto-cjk fontconfig fonttools qt6-translations-l10n xvfb xauth
 )
 # Making the Debian packages: dpkg-shlibdeps finds their dependencies, file tells it the binaries.
 packaging=(dpkg-dev file)

@@ -3,6 +3,7 @@
 #include "ScriptedDialogs.h"
 #include "app/BuildSettings.h"
 #include "app/Caption.h"
+#include "app/TAboutBox.h"
 #include "app/TForm1.h"
 #include "online/webview/TWebBrowser.h"
 #include "game/ProfileCodec.h"
@@ -12,7 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QRawFont>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -205,6 +211,42 @@ private slots:
         QVERIFY(!f.pickerOpen());
         QVERIFY(w.dialogs.shown.isEmpty());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.edMyname));
+    }
+
+    // On Linux the window writes in faces cut down to its own texts: every character it shows at
+    // the start, the help page's included, must be in them, or a whole CJK face is loaded after all.
+    void windowTextsAreInTheStandInFaces() {
+#ifndef Q_OS_LINUX
+        QSKIP("Linux builds alone carry the stand-in faces");
+#else
+        Window w;
+        TForm1& f = *w.form;
+        TAboutBox about(&f);
+        if (QFontDatabase::families().contains(QStringLiteral("SimSun")))
+            QSKIP("this desktop has 宋体 itself");
+        QCOMPARE(QFontInfo(f.font()).family(), QStringLiteral("Sorvika Song"));
+        QCOMPARE(QFontInfo(f.lblTime->font()).family(), QStringLiteral("Sorvika Hei"));
+        QVERIFY(QFontInfo(f.lblTime->font()).bold());
+
+        QString texts = f.WB->toPlainText();
+        for (const QWidget* top : {static_cast<QWidget*>(&f), static_cast<QWidget*>(&about)}) {
+            for (const QLabel* label : top->findChildren<QLabel*>()) texts += label->text();
+            for (const QAbstractButton* button : top->findChildren<QAbstractButton*>())
+                texts += button->text() + button->toolTip();
+            for (const QLineEdit* edit : top->findChildren<QLineEdit*>()) texts += edit->text();
+        }
+        for (int i = 0; i < 5; ++i) texts += f.StatusBar1->panelText(i);
+        QVERIFY(texts.contains(QStringLiteral("九宫格")));
+        const QRawFont song = QRawFont::fromFont(f.font());
+        const QRawFont hei = QRawFont::fromFont(f.lblTime->font());
+        QString missing;
+        for (const QChar c : std::as_const(texts)) {
+            if (c.isSpace() || missing.contains(c)) continue;
+            if (!song.supportsCharacter(c)) missing += c;
+        }
+        QCOMPARE(missing, QString());
+        for (const QChar c : QStringLiteral("0123456789:")) QVERIFY(hei.supportsCharacter(c));
+#endif
     }
 
     // The chat group goes into the caption only when the build names a real one.
