@@ -4,11 +4,14 @@
 #include "app/TApplication.h"
 #include "app/TForm1.h"
 #include "app/WindowIcon.h"
+#include "online/webview/ProcessEnd.h"
 
 #include <QDir>
 #include <QLocale>
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     TApplication app(argc, argv);
     // The title captions the information boxes; no display name, so window captions stay as set.
     QApplication::setApplicationName(QStringLiteral("Sorvika"));
@@ -26,4 +29,10 @@ int main(int argc, char** argv) {
     Form1.setAboutBox(&AboutBox);
     Form1.show();
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return online::endProcess(run(argc, argv));
 }

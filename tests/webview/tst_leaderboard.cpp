@@ -4,6 +4,8 @@
 #include "WebViewKit.h"
 #include "online/UploadUrl.h"
 
+#include "online/webview/ProcessEnd.h"
+
 #include <QApplication>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -65,9 +67,13 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    TestLeaderboard test;
-    return QTest::qExec(&test, argc, argv);
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        TestLeaderboard test;
+        status = QTest::qExec(&test, argc, argv);
+    }
+    return online::endProcess(status); // as the game ends
 }
 
 #include "tst_leaderboard.moc"

@@ -4,6 +4,7 @@
 #include "WebViewKit.h"
 #include "online/HelpPage.h"
 #include "online/UploadUrl.h"
+#include "online/webview/ProcessEnd.h"
 #include "online/webview/TWebBrowser.h"
 #include "online/webview/WebPage.h"
 
@@ -386,9 +387,13 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    TestWebView test;
-    return QTest::qExec(&test, argc, argv);
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        TestWebView test;
+        status = QTest::qExec(&test, argc, argv);
+    }
+    return online::endProcess(status); // as the game ends
 }
 
 #include "tst_webview.moc"

@@ -1,0 +1,19 @@
+#include "online/webview/ProcessEnd.h"
+
+#include <cstdio>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace online {
+
+int endProcess(int status) {
+#ifdef _WIN32
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), UINT(status));
+#endif
+    return status;
+}
+
+} // namespace online
