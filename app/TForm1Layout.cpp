@@ -2,6 +2,7 @@
 #include "app/BuildSettings.h"
 #include "app/Caption.h"
 #include "app/Fonts.h"
+#include "app/Pictures.h"
 #include "app/TForm1.h"
 #include "online/webview/TWebBrowser.h"
 
@@ -16,7 +17,7 @@ const QColor kPanelColour(247, 246, 245); // 16119543
 const QColor kToolbarFrameColour(240, 251, 255);
 
 QPixmap toolImage(int index) {
-    return QPixmap(QStringLiteral(":/images/tool%1.png").arg(index));
+    return QPixmap::fromImage(ownPicture(QStringLiteral(":/images/tool%1.png").arg(index)));
 }
 
 } // namespace
@@ -47,7 +48,7 @@ void TForm1::buildControls() {
     Image2->move(328, 240);
     Image2->hide();
 
-    Image4 = new TImage(this, {14, 14}, QImage(QStringLiteral(":/images/streak.png")));
+    Image4 = new TImage(this, {14, 14}, ownPicture(QStringLiteral(":/images/streak.png")));
     Image4->setObjectName(QStringLiteral("Image4"));
     Image4->move(368, 504);
     Image4->hide();
@@ -131,7 +132,7 @@ void TForm1::buildSidePanel() {
     WB = new TWebBrowser(Panel1);
     WB->setGeometry(3, 184, 209, 369);
 
-    Image3 = new TImage(Panel1, {537, 557}, QImage(QStringLiteral(":/images/background.png")));
+    Image3 = new TImage(Panel1, {537, 557}, ownPicture(QStringLiteral(":/images/background.png")));
     Image3->setObjectName(QStringLiteral("Image3"));
     Image3->move(88, 216);
     Image3->hide();

@@ -1,8 +1,10 @@
 #include "app/WindowIcon.h"
 
+#include "app/Pictures.h"
+
 QIcon windowIcon() {
     QIcon icon;
     for (int size : {16, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/images/desktop/%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(QPixmap::fromImage(ownPicture(QStringLiteral(":/images/desktop/%1.png").arg(size))));
     return icon;
 }
