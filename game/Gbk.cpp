@@ -9,6 +9,8 @@
 #include <QStringEncoder>
 #endif
 
+#include <algorithm>
+
 namespace game {
 namespace {
 
@@ -82,7 +84,17 @@ qsizetype pieceEnd(QByteArrayView bytes, qsizetype at) {
 
 } // namespace
 
+// GBK's single bytes are ASCII's. A name of those alone (the empty one of a first start among them)
+// needs no converter, and so never loads ICU's, which is a megabyte and some milliseconds at start.
+bool isAscii(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+bool isAscii(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
 std::optional<QByteArray> toGbk(QStringView text) {
+    if (isAscii(text)) return text.toLatin1();
     std::optional<QByteArray> bytes = encode(text);
     if (!bytes) return std::nullopt;
     const std::optional<QString> back = decode(*bytes);
@@ -91,6 +103,7 @@ std::optional<QByteArray> toGbk(QStringView text) {
 }
 
 std::optional<QString> fromGbk(QByteArrayView bytes) {
+    if (isAscii(bytes)) return QString::fromLatin1(bytes);
     std::optional<QString> text = decode(bytes);
     if (!text) return std::nullopt;
     const std::optional<QByteArray> back = encode(*text);

@@ -469,6 +469,8 @@ void TestProfile::gbkFromText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("gbk"); // empty: refused
     QTest::newRow("Latin") << "Sorvika 1~" << QByteArray("Sorvika 1~");
+    QTest::newRow("control bytes and NUL, as ASCII") << QString::fromLatin1("a\0\x1f\x7f", 4)
+                                                     << QByteArray("a\0\x1f\x7f", 4);
     QTest::newRow("Chinese") << "数独高手" << hex("cafdb6c0b8dfcad6");
     QTest::newRow("full-width and punctuation") << "ＡＢ，。—·" << hex("a3c1a3c2a3aca1a3a1aaa1a4");
     QTest::newRow("GBK beyond GB2312") << "镕堃" << hex("e946 88d2");
