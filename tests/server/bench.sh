@@ -47,6 +47,7 @@ start_server() { # extra options
 "$urls" again "$players" 200000 >"$dir/again.txt"
 seq 1 2000 | sed 's|^|/phb.php?page=|' >"$dir/pages.txt"
 seq 1 400 | sed 's|^|/phb.php?level=3\&page=|' >"$dir/level-pages.txt"
+seq 1 2000 | sed "s|.*|/healthz|" >"$dir/healthz.txt"
 export THREADS=$threads
 
 healthz=""
@@ -93,8 +94,11 @@ stop_server
 start_server --board-cache-ms 0
 run "/healthz (server without page cache)" "$base/healthz"
 run "/phb.php page 1, no page cache" "$base/phb.php"
-paths "$dir/pages.txt" "pages 1..2000, no page cache"
 run "level 3 page 1, no page cache" "$base/phb.php?level=3"
+# Walking a list of paths costs wrk a Lua call for each request and each answer, on the processors the
+# server runs on too: pages walked that way are held against /healthz walked the same way.
+paths "$dir/healthz.txt" "/healthz, walked from a list like the pages below"
+paths "$dir/pages.txt" "pages 1..2000, no page cache"
 paths "$dir/level-pages.txt" "level 3 pages 1..400, no page cache"
 stop_server
 
@@ -105,6 +109,7 @@ if [[ -n ${THROUGH_NGINX:-} ]]; then
     base=$(grep -o 'farm: ready http://[0-9.:]*' "$dir/farm.log" | sed 's/farm: ready //')
     [[ -n $base ]] || { cat "$dir/farm.log" >&2; exit 1; }
     run "/healthz through nginx, 2 instances" "$base/healthz"
+    paths "$dir/healthz.txt" "/healthz through nginx, walked from a list"
     paths "$dir/pages.txt" "pages 1..2000 through nginx, no page cache"
     paths "$dir/again.txt" "uploads through nginx, known players"
 fi
