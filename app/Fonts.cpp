@@ -11,8 +11,17 @@ namespace {
 // and each character drawn from it maps another stretch of that file into the process; the cut
 // faces are a few dozen kilobytes of the program itself. A character they lack (a nickname, a
 // leaderboard's names) comes from the whole face named after them, as before.
-const QString kSongStandIn = QStringLiteral("Sorvika Song");
-const QString kHeiStandIn = QStringLiteral("Sorvika Hei");
+
+// Each face by its Chinese name, and what stands in for it where the desktop lacks it, in order.
+struct Face {
+    QString name;
+    QStringList standIns;
+    QStringList families() const { return QStringList{name} + standIns; }
+};
+const Face kSongTi{QStringLiteral("宋体"),
+                   {QStringLiteral("SimSun"), QStringLiteral("Sorvika Song"), QStringLiteral("Noto Sans Mono CJK SC")}};
+const Face kHeiTi{QStringLiteral("黑体"),
+                  {QStringLiteral("SimHei"), QStringLiteral("Sorvika Hei"), QStringLiteral("Noto Sans CJK SC")}};
 
 void registerStandIns() {
     static const bool registered = [] {
@@ -27,12 +36,10 @@ void registerStandIns() {
 #endif
         // Pages in the side panel name 宋体 themselves. Replacing the list, rather than adding to
         // it, keeps the stand-in ahead of whatever else named itself for 宋体 earlier.
-        QFont::removeSubstitutions(QStringLiteral("宋体"));
-        QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("SimSun"), kSongStandIn,
-                                                           QStringLiteral("Noto Sans Mono CJK SC")});
-        QFont::removeSubstitutions(QStringLiteral("黑体"));
-        QFont::insertSubstitutions(QStringLiteral("黑体"),
-                                   {QStringLiteral("SimHei"), kHeiStandIn, QStringLiteral("Noto Sans CJK SC")});
+        for (const Face& face : {kSongTi, kHeiTi}) {
+            QFont::removeSubstitutions(face.name);
+            QFont::insertSubstitutions(face.name, face.standIns);
+        }
         return true;
     }();
     (void)registered;
@@ -43,8 +50,7 @@ void registerStandIns() {
 QFont songTiFont(int pixelSize) {
     registerStandIns();
     QFont f;
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), kSongStandIn,
-                   QStringLiteral("Noto Sans Mono CJK SC")});
+    f.setFamilies(kSongTi.families());
     f.setPixelSize(pixelSize);
     return f;
 }
@@ -52,7 +58,7 @@ QFont songTiFont(int pixelSize) {
 QFont boldHeiTiFont(int pixelSize) {
     registerStandIns();
     QFont f;
-    f.setFamilies({QStringLiteral("黑体"), QStringLiteral("SimHei"), kHeiStandIn, QStringLiteral("Noto Sans CJK SC")});
+    f.setFamilies(kHeiTi.families());
     f.setPixelSize(pixelSize);
     f.setBold(true);
     return f;

@@ -3,7 +3,10 @@
 // Shared by the side panel's tests and its benchmark: a loopback HTTP server that answers canned
 // bytes, the hostile pages the panel is tried with, and the panel as the tests drive it.
 #include "game/TProfile.h"
+#include "online/webview/ProcessEnd.h"
 #include "online/webview/TWebBrowser.h"
+
+#include <QApplication>
 
 #include <QByteArray>
 #include <QHash>
@@ -11,6 +14,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QTcpServer>
+#include <QTest>
 #include <QUrl>
 
 #include <functional>
@@ -74,3 +78,16 @@ QStringList shownLines(const TWebBrowser& view);
 
 // A profile with the given stored name bytes and best time, signed as the game signs it.
 TProfile signedProfile(const QByteArray& gbkName, int32_t level, int32_t minTime, int32_t uid);
+
+// A panel test's main: the tests run, everything they made goes, and the process then ends as the
+// game's does (online::endProcess).
+template <typename Test>
+int runPanelTests(int argc, char** argv) {
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        Test test;
+        status = QTest::qExec(&test, argc, argv);
+    }
+    return online::endProcess(status);
+}

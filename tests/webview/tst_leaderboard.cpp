@@ -4,9 +4,7 @@
 #include "WebViewKit.h"
 #include "online/UploadUrl.h"
 
-#include "online/webview/ProcessEnd.h"
 
-#include <QApplication>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,13 +65,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    int status = 0;
-    {
-        QApplication app(argc, argv);
-        TestLeaderboard test;
-        status = QTest::qExec(&test, argc, argv);
-    }
-    return online::endProcess(status); // as the game ends
+    return runPanelTests<TestLeaderboard>(argc, argv);
 }
 
 #include "tst_leaderboard.moc"

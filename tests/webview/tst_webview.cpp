@@ -4,11 +4,9 @@
 #include "WebViewKit.h"
 #include "online/HelpPage.h"
 #include "online/UploadUrl.h"
-#include "online/webview/ProcessEnd.h"
 #include "online/webview/TWebBrowser.h"
 #include "online/webview/WebPage.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QScrollBar>
@@ -387,13 +385,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    int status = 0;
-    {
-        QApplication app(argc, argv);
-        TestWebView test;
-        status = QTest::qExec(&test, argc, argv);
-    }
-    return online::endProcess(status); // as the game ends
+    return runPanelTests<TestWebView>(argc, argv);
 }
 
 #include "tst_webview.moc"

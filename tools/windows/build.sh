@@ -45,16 +45,7 @@ qt_source() {
     local src="$cache/src/qt6-base-$qt_version"
     if [[ ! -x "$src/configure" ]]; then
         mkdir -p "$cache/src"
-        if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-            local codename
-            codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-            say "adding a deb-src line for $codename"
-            printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
-                "Suites: $codename $codename-updates" "Components: main" \
-                "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
-                "${sudo[@]}" tee /etc/apt/sources.list.d/sorvika-deb-src.sources >/dev/null
-            "${sudo[@]}" apt-get update -qq
-        fi
+        ensure_deb_src
         (cd "$cache/src" && apt-get source --download-only -qq qt6-base >/dev/null 2>&1)
         local dsc
         dsc=$(ls "$cache/src"/qt6-base_"$qt_version"+*.dsc 2>/dev/null | tail -n 1)
