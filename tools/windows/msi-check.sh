@@ -31,10 +31,28 @@ trap finish EXIT
 mkdir -p "$shots"
 wine_setup
 
-wpath() { winepath -u "$1" 2>/dev/null; }
-folder_of() { wpath "$(wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r')"; }
-installed=$(folder_of LOCALAPPDATA)/Programs/Sorvika
-start_menu="$(folder_of APPDATA)/Microsoft/Windows/Start Menu/Programs"
+# Windows paths to this machine's and back, through the prefix's drive links as Wine maps them; done
+# here rather than by winepath or a console program, whose output once came back empty in a CI run.
+wpath() {
+    local p=${1//\\//}
+    [[ "$p" =~ ^([A-Za-z]):(/.*)?$ ]] || { say "not a Windows drive path: '$1'" && return 1; }
+    printf '%s/dosdevices/%s:%s\n' "$WINEPREFIX" "${BASH_REMATCH[1],,}" "${BASH_REMATCH[2]}"
+}
+wpath_w() { local p=$(realpath "$1"); printf 'Z:%s\n' "${p//\//\\}"; }
+# A folder of the user's as Windows programs (msiexec among them) find it: the prefix's shell folders,
+# which wineboot has written to user.reg by the time wine_setup returns.
+folder_of() {
+    local win folder
+    win=$(NAME="$1" awk '
+        /^\[/ { sec = index($0, "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders]") == 1; next }
+        sec && index($0, "\"" ENVIRON["NAME"] "\"=\"") == 1 {
+            v = substr($0, length(ENVIRON["NAME"]) + 5); sub(/"$/, "", v); gsub(/\\\\/, "\\", v); print v; exit
+        }' "$WINEPREFIX/user.reg")
+    folder=$(wpath "$win") && [[ -d "$folder" ]] || fail "the fresh prefix has no folder '$1' ('$win')"
+    printf '%s\n' "$folder"
+}
+installed=$(folder_of "Local AppData")/Programs/Sorvika
+start_menu=$(folder_of Programs)
 entries() { wine uninstaller --list 2>/dev/null | tr -d '\r' | grep '|||Sorvika$' || true; }
 product_code() { entries | grep -o '^{[^}]*}'; }
 property() { msiinfo export "$1" Property | tr -d '\r' | awk -F'\t' -v k="$2" '$1 == k {print $2}'; }
@@ -43,7 +61,7 @@ maker=$(property "$msi_file" Manufacturer)
 ico="$build/app/generated/sorvika.ico"
 
 install() {
-    wine msiexec /i "$(winepath -w "$1")" /qn >"$work/msiexec.log" 2>&1 || fail "msiexec /i $1: $(tail -n 5 "$work/msiexec.log")"
+    wine msiexec /i "$(wpath_w "$1")" /qn >"$work/msiexec.log" 2>&1 || fail "msiexec /i $1: $(tail -n 5 "$work/msiexec.log")"
 }
 
 # The installed program, its shortcut and its entry, for version $1.
@@ -78,7 +96,7 @@ check_installed "$version"
 
 # The installed game, started as the shortcut does, with nothing but what the MSI put there.
 game_log="$work/game.log"
-(cd "$installed" && exec wine "$(winepath -w "$installed/sorvika.exe")") >"$game_log" 2>&1 &
+(cd "$installed" && exec wine "$(wpath_w "$installed/sorvika.exe")") >"$game_log" 2>&1 &
 game_pid=$!
 wait_for 120 find_window || fail "the installed game showed no window"
 size=$(window_size)
