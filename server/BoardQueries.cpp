@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <utility>
 
 namespace server {
 namespace {
@@ -37,7 +38,8 @@ public:
     ~SqliteQueries() override {
         for (sqlite3_stmt* s : statements_)
             sqlite3_finalize(s);
-        sqlite3_finalize(dataVersion_);
+        for (sqlite3_stmt* s : {dataVersion_, begin_, end_})
+            sqlite3_finalize(s);
     }
     bool prepareAll() {
         for (int q = 0; q < SeekRows; ++q) { // its counters are read from the cache here
@@ -45,9 +47,22 @@ public:
                 SQLITE_OK)
                 return fail();
         }
-        return sqlite3_prepare_v3(db_, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &dataVersion_,
-                                  nullptr) == SQLITE_OK ||
-               fail();
+        for (auto [sql, statement] : {std::pair{"PRAGMA data_version", &dataVersion_}, {"BEGIN", &begin_},
+                                      {"COMMIT", &end_}}) {
+            if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) != SQLITE_OK)
+                return fail();
+        }
+        return true;
+    }
+    // A deferred BEGIN: the snapshot is taken by the first read after it (the change count's).
+    bool beginRead() override {
+        if (!sqlite3_get_autocommit(db_)) return true; // a caller's transaction is already open
+        reading_ = once(begin_);
+        return reading_ || fail();
+    }
+    void endRead() override {
+        if (reading_) once(end_);
+        reading_ = false;
     }
     std::optional<qint64> changeCount() override {
         std::optional<qint64> version;
@@ -74,6 +89,11 @@ public:
     }
 
 private:
+    static bool once(sqlite3_stmt* s) {
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        return rc == SQLITE_DONE;
+    }
     struct Cursor final : Row {
         explicit Cursor(sqlite3_stmt* s) : s(s) {}
         qint64 integer(int column) const override { return sqlite3_column_int64(s, column); }
@@ -91,6 +111,9 @@ private:
     sqlite3* db_;
     std::array<sqlite3_stmt*, QueryCount> statements_{};
     sqlite3_stmt* dataVersion_ = nullptr;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* end_ = nullptr;
+    bool reading_ = false;
 };
 
 class QtQueries final : public BoardQueries {

@@ -43,6 +43,11 @@ public:
     // call (this connection's own writes aside); nullopt when the database cannot tell, or failed.
     virtual std::optional<qint64> changeCount() { return std::nullopt; }
     virtual bool seeksInOne() const { return false; } // whether SeekRows may be run
+    // Holds one state of the database for every read until endRead(), so that a page's change
+    // count, counters and rows agree (on SQLite also one set of WAL read locks a page instead of one
+    // a statement). Nothing to do where each page is a single statement anyway.
+    virtual bool beginRead() { return true; }
+    virtual void endRead() {}
     QString error() const { return error_; }
 
     // For the open connection `db`: the SQLite driver's own handle when there is one, else Qt SQL.

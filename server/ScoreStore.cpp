@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QUrl>
 #include <QUrlQuery>
@@ -509,6 +510,12 @@ std::optional<UploadOutcome> ScoreStore::submit(const Upload& up) {
 
 std::optional<BoardPage> ScoreStore::page(int pageNumber, int level, int rowsPerPage) {
     if (!ensureOpen()) return std::nullopt;
+    if (!board_->beginRead()) {
+        lastError_ = board_->error();
+        healthy_ = false;
+        return std::nullopt;
+    }
+    const auto endRead = qScopeGuard([this] { board_->endRead(); });
     const std::optional<qint64> changeCount = board_->changeCount();
     if (!changeCount || changeCount != counters_.changeCount) forgetCounters();
     counters_.changeCount = changeCount;

@@ -431,6 +431,19 @@ private slots:
         QVERIFY(get("/phb.php").body.contains("共 61 名玩家"));
     }
 
+    // A page reads one state of the database and lets it go when it is answered: a checkpoint
+    // that must wait for every reader goes through right after.
+    void pageHoldsNoReadAfterItsAnswer() {
+        if (!db_.location.startsWith("sqlite:")) QSKIP("a WAL checkpoint is SQLite's");
+        for (int i = 0; i < 60; ++i)
+            QCOMPARE(upload(QString("player%1").arg(i), i, 1 + i % 5, 100 + i).status, 200);
+        for (const QByteArray target : {"/phb.php?page=2", "/phb.php?level=3", "/phb.php?page=99"})
+            QCOMPARE(get(target).status, 200);
+        QSqlQuery checkpoint(db_.connection);
+        QVERIFY(checkpoint.exec("PRAGMA wal_checkpoint(TRUNCATE)") && checkpoint.next());
+        QCOMPARE(checkpoint.value(0).toInt(), 0); // 1: a reader still held the log
+    }
+
     void rateLimitAnswers429AndWritesNothing() {
         ServerProcess limited;
         QString error;
