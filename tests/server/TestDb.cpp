@@ -33,6 +33,15 @@ int TestDb::playerCount() {
     return q.value(0).toInt();
 }
 
+std::optional<QSet<int>> TestDb::storedUids() {
+    QSqlQuery q(connection);
+    if (!q.exec("SELECT uid FROM players")) return std::nullopt;
+    QSet<int> uids;
+    while (q.next())
+        uids.insert(q.value(0).toInt());
+    return uids;
+}
+
 void TestDb::clear() {
     QSqlQuery q(connection);
     q.exec("DELETE FROM players");

@@ -493,20 +493,17 @@ private slots:
 
         ServerProcess revived;
         QVERIFY2(revived.start(db_.location, {"--rate-limit", "0"}, &error), qPrintable(error));
-        QSqlQuery q(db_.connection);
-        QVERIFY(q.exec("SELECT uid FROM players"));
-        QSet<int> stored;
-        while (q.next())
-            stored.insert(q.value(0).toInt());
+        const std::optional<QSet<int>> stored = db_.storedUids();
+        QVERIFY(stored);
         for (int uid : acknowledged)
-            QVERIFY2(stored.contains(uid),
+            QVERIFY2(stored->contains(uid),
                      qPrintable(QString("upload %1 was answered 200 but is gone").arg(uid)));
         // The counters behind the ranks came through intact too.
         QCOMPARE(rankIn(httpGet(revived.port(), uploadTarget("fault0", 0, 2, 60)).body), 1);
         QCOMPARE(boardRows(httpGet(revived.port(), "/phb.php?page=1").body).size(),
-                 std::min<qsizetype>(50, stored.size()));
+                 std::min<qsizetype>(50, stored->size()));
         QVERIFY(
-            httpGet(revived.port(), "/phb.php").body.contains(QString("共 %1 名玩家").arg(stored.size())));
+            httpGet(revived.port(), "/phb.php").body.contains(QString("共 %1 名玩家").arg(stored->size())));
     }
 
     void cleanupTestCase() { server_.stop(); }

@@ -327,18 +327,15 @@ private slots:
         QCOMPARE(failed, 0);
         QVERIFY(afterKill >= 300);
 
-        QSqlQuery q(db_.connection);
-        QVERIFY(q.exec("SELECT uid FROM players"));
-        QSet<int> stored;
-        while (q.next())
-            stored.insert(q.value(0).toInt());
+        const std::optional<QSet<int>> stored = db_.storedUids();
+        QVERIFY(stored);
         for (int player : acknowledged)
-            QVERIFY2(stored.contains(player),
+            QVERIFY2(stored->contains(player),
                      qPrintable(QString("upload %1 was answered 200 but is gone").arg(player)));
         QVERIFY(logOf(farm.instances()[0]).contains("GET /revdata.php 200")); // it did take some before
         const HttpReply board = httpGet(farm.port(), "/phb.php?level=3");
         QCOMPARE(board.status, 200);
-        QVERIFY(board.body.contains(QString("共 %1 名玩家").arg(stored.size())));
+        QVERIFY(board.body.contains(QString("共 %1 名玩家").arg(stored->size())));
     }
 
     void cleanupTestCase() {}
