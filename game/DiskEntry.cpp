@@ -9,6 +9,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <io.h>
+#include <qt_windows.h>
 #endif
 
 namespace game::disk {
@@ -149,6 +152,29 @@ bool keepOwnerAndMode(QSaveFile&, const Entry&, QString*) {
 
 #endif
 
+bool writeWhole(QFileDevice& file, QByteArrayView bytes, QString* error) {
+    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush()) {
+        *error = file.errorString();
+        return false;
+    }
+    const int fd = file.handle();
+    if (fd < 0) return true; // nothing to sync through; the flush went to the system
+#ifdef Q_OS_UNIX
+    // A file system that keeps no data to sync (a pipe, some special files) answers EINVAL.
+    if (::fsync(fd) != 0 && errno != EINVAL) {
+        *error = qt_error_string(errno);
+        return false;
+    }
+#else
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (handle != INVALID_HANDLE_VALUE && !::FlushFileBuffers(handle)) {
+        *error = qt_error_string(int(::GetLastError()));
+        return false;
+    }
+#endif
+    return true;
+}
+
 Created createNew(const QString& path, const QByteArray& bytes, const QDateTime& modified, QString* error) {
     // Claim the name first: an exclusive create fails on anything already there, a link included,
     // so no other file is ever written through or replaced.
@@ -163,11 +189,13 @@ Created createNew(const QString& path, const QByteArray& bytes, const QDateTime&
     // Then fill it through a synced temporary file, so that it is whole on the disk before the
     // caller writes anything else.
     QSaveFile f(path);
-    bool ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
+    QString why;
+    bool ok = f.open(QIODevice::WriteOnly) && writeWhole(f, bytes, &why);
     if (ok && modified.isValid()) f.setFileTime(modified, QFileDevice::FileModificationTime);
     ok = ok && f.commit();
     if (!ok) {
-        *error = f.errorString();
+        *error = why.isEmpty() ? f.errorString() : why;
+        f.cancelWriting();
         QFile::remove(path); // the empty file claimed above, nothing else
         return Created::Failed;
     }
