@@ -152,6 +152,22 @@ bool keepOwnerAndMode(QSaveFile&, const Entry&, QString*) {
 
 #endif
 
+#ifdef Q_OS_WIN
+namespace {
+// qt_error_string() reads C library error numbers; the system's own codes need the system's words.
+QString windowsErrorText(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                              FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    const QString words = length ? QString::fromWCharArray(text, int(length)).trimmed()
+                                 : QStringLiteral("system error %1").arg(code);
+    ::LocalFree(text);
+    return words;
+}
+} // namespace
+#endif
+
 bool writeWhole(QFileDevice& file, QByteArrayView bytes, QString* error) {
     if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush()) {
         *error = file.errorString();
@@ -168,7 +184,7 @@ bool writeWhole(QFileDevice& file, QByteArrayView bytes, QString* error) {
 #else
     const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     if (handle != INVALID_HANDLE_VALUE && !::FlushFileBuffers(handle)) {
-        *error = qt_error_string(int(::GetLastError()));
+        *error = windowsErrorText(::GetLastError());
         return false;
     }
 #endif
