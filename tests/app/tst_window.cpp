@@ -445,6 +445,19 @@ private slots:
         QVERIFY(f.Timer1->isActive());
     }
 
+    // A name the game server would refuse is refused in the box, with the reason, and not stored.
+    void nicknameBoxSaysWhyTheServerWouldRefuse() {
+        Window w;
+        TForm1& f = *w.form;
+        f.edMyname->setText(QStringLiteral("abc\tde")); // pasted: a tab inside
+        f.edMynameExit();
+        f.edMyname->setText(QStringLiteral("abc\x1b[2Jde"));
+        f.edMynameExit();
+        QCOMPARE(w.dialogs.take(), QStringList(2, QStringLiteral("info:昵称不能包含制表符、换行等控制字符!")));
+        QCOMPARE(game::profileNameBytes(f.profile()), QByteArray());
+        QCOMPARE(w.store->saves.size(), 1); // the first start's id only
+    }
+
     // Saves that fail with the same cause (here through the store) are told once a run.
     void failedSavesAreToldOncePerCause() {
         RecordingStore store(levelFourPlayer());
