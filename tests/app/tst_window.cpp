@@ -363,8 +363,8 @@ private slots:
                                               << "7"
                                               << "4Tamlo神算";
         QTest::newRow("0s is no time, level 5") << 0 << -1 << 5 << "***"
-                                     << "***"
-                                     << "5独孤求解";
+                                                << "***"
+                                                << "5独孤求解";
     }
 
     void laterStartWritesNothing() {
@@ -453,7 +453,8 @@ private slots:
         f.edMynameExit();
         f.edMyname->setText(QStringLiteral("abc\x1b[2Jde"));
         f.edMynameExit();
-        QCOMPARE(w.dialogs.take(), QStringList(2, QStringLiteral("info:昵称不能包含制表符、换行等控制字符!")));
+        QCOMPARE(w.dialogs.take(),
+                 QStringList(2, QStringLiteral("info:昵称不能包含制表符、换行等控制字符!")));
         QCOMPARE(game::profileNameBytes(f.profile()), QByteArray());
         QCOMPARE(w.store->saves.size(), 1); // the first start's id only
     }
