@@ -101,3 +101,12 @@ ProfileNotice profileSaveNotice(const game::ProfileReport& r) {
                                               "游戏不会改动它；之后的进度只留在本次游戏中，不会保存。")
                                    .arg(shown(r.file), what)};
 }
+
+ProfileNotice profileWriteNotice(const QString& error) {
+    // The file is replaced only by a record that reached the disk whole, so the last one saved is
+    // still there; every later save writes the whole record again.
+    return ProfileNotice{true, QStringLiteral("无法保存玩家数据：\n%1\n\n"
+                                              "数据文件里仍是上一次保存的记录。本次的进度留在游戏中，"
+                                              "之后每次保存都会再试。")
+                                   .arg(error)};
+}

@@ -16,3 +16,5 @@ struct ProfileNotice {
 std::optional<ProfileNotice> profileStartNotice(const game::ProfileReport& report);
 // After a save that found the file turned into something it must not write.
 ProfileNotice profileSaveNotice(const game::ProfileReport& report);
+// After a save that could not write (a full disk): error is the store's "<file>: <reason>".
+ProfileNotice profileWriteNotice(const QString& error);

@@ -94,12 +94,10 @@ void TForm1::ShowMinTime() {
 }
 
 void TForm1::ShowSaveFailure(const game::ProfileReport& report, const QString& error) {
-    // Once per failed save, and once only when the file turned into one that must not be written:
-    // no save writes it after that.
-    if (report.trouble != game::ProfileTrouble::None)
-        showProfileNotice(profileSaveNotice(report));
-    else
-        FDialogs->error(this, QStringLiteral("无法保存玩家数据：%1").arg(error));
+    // Once per cause a run (game::Player tells each once), and once only when the file turned into
+    // one that must not be written: no save writes it after that.
+    showProfileNotice(report.trouble != game::ProfileTrouble::None ? profileSaveNotice(report)
+                                                                   : profileWriteNotice(error));
 }
 
 void TForm1::ShowLevel() {
@@ -109,17 +107,8 @@ void TForm1::ShowLevel() {
 }
 
 void TForm1::edMynameExit() {
-    switch (FPlay.player().setNickname(edMyname->text())) {
-    case game::NicknameVerdict::Empty:
-    case game::NicknameVerdict::Accepted:
-        return;
-    case game::NicknameVerdict::BadLength:
-        information(game::nicknameLengthMessage());
-        return;
-    case game::NicknameVerdict::Unencodable:
-        information(game::nicknameUnencodableMessage());
-        return;
-    }
+    const QString refused = game::nicknameMessage(FPlay.player().setNickname(edMyname->text()));
+    if (!refused.isEmpty()) information(refused);
 }
 
 void TForm1::information(const QString& text) {
@@ -155,7 +144,8 @@ void TForm1::WriteHelpPage() {
 }
 
 void TForm1::BtnInternetClick() {
-    switch (online::checkUpload(FProfile)) {
+    const online::UploadRefusal refusal = online::checkUpload(FProfile);
+    switch (refusal) {
     case online::UploadRefusal::NameTooShort:
         information(QStringLiteral("昵称长度必须大于%1!").arg(game::kNicknameMinBytes - 1));
         return;
@@ -167,6 +157,11 @@ void TForm1::BtnInternetClick() {
         return;
     case online::UploadRefusal::None:
         break;
+    case online::UploadRefusal::Nickname: // what the game server would refuse: the player learns why
+    case online::UploadRefusal::PlayerId:
+    case online::UploadRefusal::BestTime:
+        information(online::uploadRefusalMessage(refusal, FProfile));
+        return;
     }
     const int abc3 = game::drawUniform(online::protocol::kAbc3.min, online::protocol::kAbc3.max);
     WB->Navigate(online::uploadUrl(gameServerHost(), FProfile, abc3));

@@ -9,6 +9,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <io.h>
+#include <qt_windows.h>
 #endif
 
 namespace game::disk {
@@ -149,6 +152,45 @@ bool keepOwnerAndMode(QSaveFile&, const Entry&, QString*) {
 
 #endif
 
+#ifdef Q_OS_WIN
+namespace {
+// qt_error_string() reads C library error numbers; the system's own codes need the system's words.
+QString windowsErrorText(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                              FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    const QString words = length ? QString::fromWCharArray(text, int(length)).trimmed()
+                                 : QStringLiteral("system error %1").arg(code);
+    ::LocalFree(text);
+    return words;
+}
+} // namespace
+#endif
+
+bool writeWhole(QFileDevice& file, QByteArrayView bytes, QString* error) {
+    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush()) {
+        *error = file.errorString();
+        return false;
+    }
+    const int fd = file.handle();
+    if (fd < 0) return true; // nothing to sync through; the flush went to the system
+#ifdef Q_OS_UNIX
+    // A file system that keeps no data to sync (a pipe, some special files) answers EINVAL.
+    if (::fsync(fd) != 0 && errno != EINVAL) {
+        *error = qt_error_string(errno);
+        return false;
+    }
+#else
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (handle != INVALID_HANDLE_VALUE && !::FlushFileBuffers(handle)) {
+        *error = windowsErrorText(::GetLastError());
+        return false;
+    }
+#endif
+    return true;
+}
+
 Created createNew(const QString& path, const QByteArray& bytes, const QDateTime& modified, QString* error) {
     // Claim the name first: an exclusive create fails on anything already there, a link included,
     // so no other file is ever written through or replaced.
@@ -163,11 +205,13 @@ Created createNew(const QString& path, const QByteArray& bytes, const QDateTime&
     // Then fill it through a synced temporary file, so that it is whole on the disk before the
     // caller writes anything else.
     QSaveFile f(path);
-    bool ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
+    QString why;
+    bool ok = f.open(QIODevice::WriteOnly) && writeWhole(f, bytes, &why);
     if (ok && modified.isValid()) f.setFileTime(modified, QFileDevice::FileModificationTime);
     ok = ok && f.commit();
     if (!ok) {
-        *error = f.errorString();
+        *error = why.isEmpty() ? f.errorString() : why;
+        f.cancelWriting();
         QFile::remove(path); // the empty file claimed above, nothing else
         return Created::Failed;
     }

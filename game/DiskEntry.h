@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 
+class QFileDevice;
 class QSaveFile;
 
 // The few things the profile needs to know about a path, asked of the system directly: what
@@ -51,6 +53,13 @@ enum class Created { Yes, NameTaken, Failed };
 // set to modified. Whatever is at path already (a file, a link, anything) is left alone:
 // NameTaken. Failed sets *error.
 Created createNew(const QString& path, const QByteArray& bytes, const QDateTime& modified, QString* error);
+
+// Writes bytes into the open file and gets them onto the disk: the write, the flush of Qt's buffer
+// and the system's sync must each succeed. A full disk can fail any of them, and a rename must
+// never follow one that failed: QSaveFile::commit (Qt 6.4) renames even when its own final flush
+// fails, leaving an empty or cut file in place of a whole one. False with *error, the system's
+// words, otherwise.
+bool writeWhole(QFileDevice& file, QByteArrayView bytes, QString* error);
 
 // Gives the open temporary file of a save the permission bits and owner of the file it replaces,
 // so that a rewrite by another user (an administrator) leaves the file as its player had it.

@@ -2,10 +2,17 @@
 
 #include "game/Levels.h"
 
+#include <limits>
+
 namespace game {
 
 bool isNewBestTime(const TProfile& profile, int32_t elapsed) {
-    return profile.MinTime == kNoBestTime || elapsed < profile.MinTime;
+    return isClockTime(elapsed) && (!isClockTime(profile.MinTime) || elapsed < profile.MinTime);
+}
+
+int32_t streakAfterSolve(int32_t streak) {
+    if (streak < 0) return 1;
+    return streak == std::numeric_limits<int32_t>::max() ? streak : streak + 1;
 }
 
 bool earnsLevelUp(const TProfile& profile) {

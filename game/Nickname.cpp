@@ -4,12 +4,19 @@
 
 namespace game {
 
-QString nicknameLengthMessage() {
-    return QStringLiteral("昵称长度在%1到%2之间!").arg(kNicknameMinBytes).arg(kNicknameMaxBytes);
-}
-
-QString nicknameUnencodableMessage() {
-    return QStringLiteral("昵称包含无法保存的字符!");
+NicknameVerdict checkNicknameBytes(QByteArrayView gbk, QString* text) {
+    if (gbk.size() < kNicknameMinBytes || gbk.size() > kNicknameMaxBytes) return NicknameVerdict::BadLength;
+    const std::optional<QString> name = fromGbk(gbk);
+    if (!name) return NicknameVerdict::Unreadable;
+    bool control = false;
+    for (QChar c : *name) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_PrivateUse) return NicknameVerdict::Unreadable;
+        control = control || category == QChar::Other_Control || category == QChar::Other_Format;
+    }
+    if (control) return NicknameVerdict::Control;
+    if (text) *text = *name;
+    return NicknameVerdict::Accepted;
 }
 
 NicknameCheck checkNickname(const QString& boxText) {
@@ -24,9 +31,26 @@ NicknameCheck checkNickname(const QString& boxText) {
     // The stored name is GBK bytes; a character GBK lacks would come back as something else.
     std::optional<QByteArray> gbk = toGbk(QStringView(boxText).sliced(first, last - first));
     if (!gbk) return {NicknameVerdict::Unencodable, {}};
-    if (gbk->size() < kNicknameMinBytes || gbk->size() > kNicknameMaxBytes)
-        return {NicknameVerdict::BadLength, {}};
+    const NicknameVerdict verdict = checkNicknameBytes(*gbk);
+    if (verdict != NicknameVerdict::Accepted) return {verdict, {}};
     return {NicknameVerdict::Accepted, *gbk};
+}
+
+QString nicknameMessage(NicknameVerdict verdict) {
+    switch (verdict) {
+    case NicknameVerdict::BadLength:
+        return QStringLiteral("昵称长度在%1到%2之间!").arg(kNicknameMinBytes).arg(kNicknameMaxBytes);
+    case NicknameVerdict::Unencodable:
+        return QStringLiteral("昵称包含无法保存的字符!");
+    case NicknameVerdict::Unreadable:
+        return QStringLiteral("昵称包含无法显示的字符!");
+    case NicknameVerdict::Control:
+        return QStringLiteral("昵称不能包含制表符、换行等控制字符!");
+    case NicknameVerdict::Empty:
+    case NicknameVerdict::Accepted:
+        break;
+    }
+    return {};
 }
 
 } // namespace game

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace game {
@@ -9,21 +10,34 @@ namespace game {
 constexpr int kNicknameMinBytes = 5;
 constexpr int kNicknameMaxBytes = 16;
 
-enum class NicknameVerdict { Empty, BadLength, Unencodable, Accepted };
+enum class NicknameVerdict {
+    Empty,       // the box holds nothing worth storing (blanks at most)
+    BadLength,   // not kNicknameMinBytes..kNicknameMaxBytes bytes
+    Unencodable, // a character GBK has no form for (an emoji)
+    Unreadable,  // bytes that are not whole GBK characters, or characters GBK leaves to private use
+    Control,     // a control or formatting character (a tab, a line break, a direction mark)
+    Accepted,
+};
 
 struct NicknameCheck {
     NicknameVerdict verdict;
     QByteArray gbk; // the trimmed name's GBK bytes when Accepted, else empty
 };
 
-// Texts the nickname box shows for a refused name.
-QString nicknameLengthMessage();
-QString nicknameUnencodableMessage();
+// The one rule for a nickname that is stored or sent, kept by the nickname box, the upload and the
+// game server alike: kNicknameMinBytes..kNicknameMaxBytes bytes of whole GBK characters, none of them
+// a control or formatting character (they would hide or reorder the names beside it on the board)
+// nor one of the code page's private-use characters (no one could read it). The tests run in that
+// order. When Accepted and text is given, *text is the name.
+NicknameVerdict checkNicknameBytes(QByteArrayView gbk, QString* text = nullptr);
 
 // Judges the nickname box's text as it stands when the focus leaves it: blanks and control
-// characters (code 32 or below) are trimmed from both ends, and the length rule counts GBK bytes
-// (a Chinese character counts two), kNicknameMinBytes to kNicknameMaxBytes. Empty means the box holds nothing
-// worth storing.
+// characters (code 32 or below) are trimmed from both ends, then the text's GBK bytes must keep
+// checkNicknameBytes' rule. Empty means the box holds nothing worth storing.
 NicknameCheck checkNickname(const QString& boxText);
+
+// What the player is told of a refused name (BadLength, Unencodable, Unreadable, Control), by the
+// nickname box and by the upload of a stored name; empty for Empty and Accepted.
+QString nicknameMessage(NicknameVerdict verdict);
 
 } // namespace game

@@ -7,12 +7,12 @@
 
 namespace game {
 
-Play::Play(ProfileStore& store, Player::Hooks hooks) : FPlayer(store, std::move(hooks)) {
+Play::Play(ProfileStore& store, Player::Hooks hooks) : player_(store, std::move(hooks)) {
     FGrid.Reset();
-    FClock.setInterval(1000);
+    clock_.setInterval(1000);
     // A coarse timer may fire up to 5 % early; the clock counts its ticks as seconds.
-    FClock.setTimerType(Qt::PreciseTimer);
-    FHintDelay.setInterval(500);
+    clock_.setTimerType(Qt::PreciseTimer);
+    hintDelay_.setInterval(500);
 }
 
 Change Play::start(std::string_view line) {
@@ -22,20 +22,20 @@ Change Play::start(std::string_view line) {
     // Hints are for the two lowest levels; at the others the delay is not started at all, so the
     // button only works there once it was earned at level 1 or 2.
     if (FProfile.Level == 1 || FProfile.Level == 2)
-        FHintDelay.start();
+        hintDelay_.start();
     else
-        FHintDelay.stop();
+        hintDelay_.stop();
     FElapsed = 0;
-    FClock.start();
-    FLevelUpDue = false;
+    clock_.start();
+    levelUpDue_ = false;
     return {true, pickerWasOpen};
 }
 
 void Play::abandon() {
     if (!running()) return;
-    FClock.stop();
+    clock_.stop();
     FPickerOpen = false;
-    FPlayer.resetStreak();
+    player_.resetStreak();
 }
 
 bool Play::tick() {
@@ -53,7 +53,7 @@ Change Play::press(const BoardPress& p) {
     case BoardPress::Button::Right:
         if (!p.onBoard || given(p.col, p.row)) return {};
         if (FPickerOpen) return closePicker();
-        return clearStrike(p.col, p.row, FCandidatesShown ? p.candidate : 0);
+        return clearStrike(p.col, p.row, candidatesShown_ ? p.candidate : 0);
     case BoardPress::Button::Other:
         break;
     }
@@ -100,14 +100,14 @@ Change Play::closePicker() {
 }
 
 Change Play::showCandidates(bool shown) {
-    FCandidatesShown = shown;
+    candidatesShown_ = shown;
     // The board looks different either way, so the change always calls for a repaint.
     FPickerOpen = false;
     return {false, true};
 }
 
 THint Play::findHint() const {
-    return FHintReady ? FGrid.FindHint() : THint{};
+    return hintReady_ ? FGrid.FindHint() : THint{};
 }
 
 Change Play::applyHint(const THint& hint) {
@@ -115,33 +115,33 @@ Change Play::applyHint(const THint& hint) {
     const bool pickerWasOpen = std::exchange(FPickerOpen, false);
     FGrid.PlaceDigit(hint.Col, hint.Row, hint.Digit);
     FGrid.FindConflicts();
-    FHintDelay.start();
+    hintDelay_.start();
     return {true, pickerWasOpen};
 }
 
 void Play::hintDelayElapsed() {
-    FHintDelay.stop();
-    FHintReady = true;
+    hintDelay_.stop();
+    hintReady_ = true;
 }
 
 Solve Play::solveTest() {
     // Only a running game can be solved: showing a solved board again must not count it twice.
     if (!running() || FGrid.FindConflicts() != 0 || FGrid.CountEmpty() != 0) return {};
-    FClock.stop();
+    clock_.stop();
     FPickerOpen = false;
     Solve solve;
     solve.solved = true;
-    FPlayer.countSolve();
-    solve.newBest = FPlayer.recordTime(FElapsed);
+    player_.countSolve();
+    solve.newBest = player_.recordTime(FElapsed);
     // Decided on the streak just counted; the level itself changes only after the congratulation.
-    FLevelUpDue = earnsLevelUp(FProfile);
-    solve.levelUpDue = FLevelUpDue;
+    levelUpDue_ = earnsLevelUp(FProfile);
+    solve.levelUpDue = levelUpDue_;
     return solve;
 }
 
 bool Play::levelUp() {
-    if (!std::exchange(FLevelUpDue, false)) return false;
-    FPlayer.raiseLevel();
+    if (!std::exchange(levelUpDue_, false)) return false;
+    player_.raiseLevel();
     return true;
 }
 

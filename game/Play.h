@@ -66,22 +66,22 @@ public:
     Play& operator=(const Play&) = delete;
 
     const TSD& grid() const { return FGrid; }
-    const TProfile& profile() const { return FPlayer.profile(); }
+    const TProfile& profile() const { return player_.profile(); }
     // The record's owner: the start-up and the nickname box go through it.
-    Player& player() { return FPlayer; }
-    const Player& player() const { return FPlayer; }
-    bool running() const { return FClock.isActive(); }
+    Player& player() { return player_; }
+    const Player& player() const { return player_; }
+    bool running() const { return clock_.isActive(); }
     int32_t elapsed() const { return FElapsed; }
     Picker picker() const { return {FPickerOpen, FPickerCol, FPickerRow}; }
-    bool candidatesShown() const { return FCandidatesShown; }
+    bool candidatesShown() const { return candidatesShown_; }
     // The hint delay runs after a puzzle of level 1 or 2 is loaded and after every hint; the hint
     // is ready from the first time it ran out until the end of the session.
-    bool hintDelayRunning() const { return FHintDelay.isActive(); }
-    bool hintReady() const { return FHintReady; }
+    bool hintDelayRunning() const { return hintDelay_.isActive(); }
+    bool hintReady() const { return hintReady_; }
     // The game clock, a tick a second (precise: the count is the best time), and the hint delay of
     // half a second; for the window to connect their ticks and to show them.
-    const QTimer& clockTimer() const { return FClock; }
-    const QTimer& hintTimer() const { return FHintDelay; }
+    const QTimer& clockTimer() const { return clock_; }
+    const QTimer& hintTimer() const { return hintDelay_; }
 
     // A new game from an 81-character puzzle line (givens; '0' for an empty cell). Closes the
     // picker, starts the hint delay at levels 1 and 2 only, and starts the clock at 0.
@@ -131,17 +131,17 @@ public:
 private:
     bool given(int col, int row) const { return FGrid.Cells[col][row].Given != 0; }
 
-    Player FPlayer;
-    const TProfile& FProfile = FPlayer.profile(); // read here, changed only through FPlayer
+    Player player_;
+    const TProfile& FProfile = player_.profile(); // read here, changed only through player_
     TSD FGrid;
-    QTimer FClock;     // Timer1
-    QTimer FHintDelay; // Timer2
+    QTimer clock_;     // Timer1
+    QTimer hintDelay_; // Timer2
     int32_t FElapsed = 0;
     bool FPickerOpen = false;
     int FPickerCol = 0, FPickerRow = 0;
-    bool FCandidatesShown = false;
-    bool FHintReady = false;
-    bool FLevelUpDue = false;
+    bool candidatesShown_ = false;
+    bool hintReady_ = false;
+    bool levelUpDue_ = false;
 };
 
 } // namespace game

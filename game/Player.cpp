@@ -8,18 +8,24 @@
 
 namespace game {
 
-Player::Player(ProfileStore& store, Hooks hooks) : FStore(store), FHooks(std::move(hooks)) {}
+Player::Player(ProfileStore& store, Hooks hooks) : store_(store), hooks_(std::move(hooks)) {}
 
 const ProfileReport& Player::load(const TProfile& firstStart) {
-    FProfile = FStore.load(firstStart);
-    return FStore.report();
+    FProfile = store_.load(firstStart);
+    return store_.report();
 }
 
 void Player::SaveProfile() {
     // A store left alone is never written; the player was told so when that was found.
-    if (FStore.report().trouble != ProfileTrouble::None) return;
-    // The game goes on with the record in memory whatever happens here.
-    if (!FStore.save(FProfile) && FHooks.saveFailed) FHooks.saveFailed(FStore.report(), FStore.errorString());
+    if (store_.report().trouble != ProfileTrouble::None) return;
+    // The game goes on with the record in memory whatever happens here, and the next save writes
+    // it whole.
+    if (store_.save(FProfile)) return;
+    const QString error = store_.errorString();
+    const bool leftAlone = store_.report().trouble != ProfileTrouble::None;
+    if (!leftAlone && failuresTold_.contains(error)) return;
+    failuresTold_.insert(error);
+    if (hooks_.saveFailed) hooks_.saveFailed(store_.report(), error);
 }
 
 bool Player::drawIdIfNeeded() {
@@ -44,14 +50,14 @@ void Player::resetStreak() {
 }
 
 void Player::countSolve() {
-    FProfile.Streak += 1;
+    FProfile.Streak = streakAfterSolve(FProfile.Streak);
     SaveProfile();
 }
 
 bool Player::recordTime(int32_t elapsed) {
     if (!isNewBestTime(FProfile, elapsed)) return false;
     FProfile.MinTime = elapsed;
-    if (FHooks.signBestTime) FHooks.signBestTime(FProfile);
+    if (hooks_.signBestTime) hooks_.signBestTime(FProfile);
     SaveProfile();
     return true;
 }

@@ -4,6 +4,7 @@
 #include "game/ProfileStore.h"
 #include "game/TProfile.h"
 
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -14,15 +15,17 @@ namespace game {
 // The one owner of the player's record. Every change of the record is made here and saved right
 // after it, whole, in the order the game makes them; the window only reads the record to show it.
 // A store found left alone (a trouble in its report) is never written again, and nothing is said
-// about it after the box that told the player so.
+// about it after the box that told the player so. A save that fails is told once per cause a run:
+// a disk that stays full fails every save the same way, and every later save tries again.
 class Player {
 public:
     struct Hooks {
         // Sets Abc1 and Abc2 for the record's Level and MinTime (online/ owns the formula, which
         // the game server shares).
         std::function<void(TProfile&)> signBestTime;
-        // A save wrote nothing: the store's report (with a trouble when the save found the store
-        // turned into one that must not be written) and the store's words.
+        // A save wrote nothing, for a cause not told of before this run: the store's report (with a
+        // trouble when the save found the store turned into one that must not be written) and the
+        // store's words, which name the file and the cause.
         std::function<void(const ProfileReport& report, const QString& error)> saveFailed;
     };
 
@@ -44,9 +47,9 @@ public:
 
     // The game's results, each saved at once.
     void resetStreak(); // a running game given up
-    void countSolve();  // one more solve in a row
-    // A solve in `elapsed` seconds: a new best time becomes MinTime with its check values. True
-    // when it was one.
+    void countSolve();  // one more solve in a row (streakAfterSolve)
+    // A solve in `elapsed` seconds: a new best time (isNewBestTime) becomes MinTime with its check
+    // values. True when it was one.
     bool recordTime(int32_t elapsed);
     // The next level with a streak of 0; the check values stay those of the best time's level.
     void raiseLevel();
@@ -54,9 +57,10 @@ public:
 private:
     void SaveProfile();
 
-    ProfileStore& FStore;
-    Hooks FHooks;
+    ProfileStore& store_;
+    Hooks hooks_;
     TProfile FProfile;
+    QSet<QString> failuresTold_; // the store's words for each failed save told of this run
 };
 
 } // namespace game

@@ -86,8 +86,7 @@ QString rankBoxText(const TProfile& p) {
 }
 
 QString bestTimeBoxText(const TProfile& p) {
-    return p.MinTime == kNoBestTime ? QStringLiteral("***")
-                                    : QString::number(p.MinTime) + QStringLiteral("秒");
+    return isClockTime(p.MinTime) ? QString::number(p.MinTime) + QStringLiteral("秒") : QStringLiteral("***");
 }
 
 } // namespace game

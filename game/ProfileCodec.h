@@ -32,7 +32,8 @@ QByteArray profileNameBytes(const TProfile& profile);
 void setProfileName(TProfile& profile, const QByteArray& gbk);
 QString profileNameText(const TProfile& profile);
 
-// Side-panel texts: "***" stands for -1 only; any other value is shown as a number.
+// Side-panel texts. The rank: "***" for -1 only, any other value as a number. The best time: its
+// seconds followed by "秒", or "***" when it is no time the clock counts (-1 among them).
 QString rankBoxText(const TProfile& profile);
 QString bestTimeBoxText(const TProfile& profile);
 

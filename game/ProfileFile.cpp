@@ -40,7 +40,7 @@ QString stamp(const QDateTime& t) {
 } // namespace
 
 ProfileFile::ProfileFile(QString dataPath, QString fallbackDir)
-    : m_dataPath(std::move(dataPath)), m_fallbackDir(std::move(fallbackDir)) {}
+    : dataPath_(std::move(dataPath)), fallbackDir_(std::move(fallbackDir)) {}
 
 bool ProfileFile::canCreateFilesIn(const QString& dir) {
     if (!QFileInfo(dir).isDir()) return false;
@@ -49,30 +49,30 @@ bool ProfileFile::canCreateFilesIn(const QString& dir) {
 }
 
 void ProfileFile::resolve() const {
-    if (!m_inUse.isEmpty()) return;
-    const QFileInfo primary(m_dataPath);
+    if (!inUse_.isEmpty()) return;
+    const QFileInfo primary(dataPath_);
     if (folderWritable(primary.absolutePath())) {
-        m_inUse = primary.absoluteFilePath();
+        inUse_ = primary.absoluteFilePath();
         return;
     }
-    QString dir = m_fallbackDir;
+    QString dir = fallbackDir_;
     if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    m_inUse = QDir(dir).absoluteFilePath(primary.fileName());
+    inUse_ = QDir(dir).absoluteFilePath(primary.fileName());
 }
 
 QString ProfileFile::path() const {
     resolve();
-    return m_inUse;
+    return inUse_;
 }
 
 void ProfileFile::refuse(ProfileTrouble trouble, const QString& file, const disk::Entry& entry,
                          const QString& detail) {
-    m_report.trouble = trouble;
-    m_report.file = file;
-    m_report.kind = entry.kind;
-    m_report.linkTarget = entry.linkTarget;
-    m_report.reason = detail;
-    m_error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file), detail);
+    report_.trouble = trouble;
+    report_.file = file;
+    report_.kind = entry.kind;
+    report_.linkTarget = entry.linkTarget;
+    report_.reason = detail;
+    error_ = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file), detail);
 }
 
 bool ProfileFile::refuseOdd(const QString& file, const disk::Entry& entry, bool willWrite) {
@@ -99,18 +99,18 @@ bool ProfileFile::refuseOdd(const QString& file, const disk::Entry& entry, bool 
 
 TProfile ProfileFile::load(const TProfile& firstStart) {
     resolve();
-    m_report = {};
-    m_error.clear();
-    QString source = m_inUse;
+    report_ = {};
+    error_.clear();
+    QString source = inUse_;
     disk::Entry entry = disk::examine(source);
-    const QString primary = QFileInfo(m_dataPath).absoluteFilePath();
+    const QString primary = QFileInfo(dataPath_).absoluteFilePath();
     if (source != primary && entry.kind == disk::Kind::Missing) {
         // First use of the fallback folder: carry the player's state over.
         source = primary;
         entry = disk::examine(source);
     }
     // A read-only file is still read; it matters only for the file that saves would write.
-    if (refuseOdd(source, entry, source == m_inUse) && m_report.trouble != ProfileTrouble::ReadOnly)
+    if (refuseOdd(source, entry, source == inUse_) && report_.trouble != ProfileTrouble::ReadOnly)
         return firstStart;
     if (entry.kind == disk::Kind::Missing) return firstStart;
 
@@ -120,7 +120,7 @@ TProfile ProfileFile::load(const TProfile& firstStart) {
         refuse(ProfileTrouble::Unreadable, source, entry, why);
         return firstStart;
     }
-    if (!head.isEmpty() && head.size() < kProfileBytes && m_report.trouble == ProfileTrouble::None)
+    if (!head.isEmpty() && head.size() < kProfileBytes && report_.trouble == ProfileTrouble::None)
         keepIncompleteAside(source, head);
     return profileFromFileContent(head, firstStart);
 }
@@ -132,8 +132,8 @@ QByteArray ProfileFile::readHead(const QString& path, QString* error) const {
 // The copy goes beside the file in use, where the fresh record will be, under a name no later
 // start reuses; only once it is on the disk may the fresh record replace the file.
 void ProfileFile::keepIncompleteAside(const QString& source, const QByteArray& head) {
-    m_report.incompleteBytes = int(head.size());
-    const QFileInfo inUse(m_inUse);
+    report_.incompleteBytes = int(head.size());
+    const QFileInfo inUse(inUse_);
     QString why = QStringLiteral("cannot create the folder");
     if (QDir().mkpath(inUse.absolutePath())) {
         const QString base = inUse.absoluteDir().filePath(inUse.fileName() + QStringLiteral(".incomplete-") +
@@ -143,8 +143,8 @@ void ProfileFile::keepIncompleteAside(const QString& source, const QByteArray& h
             const QString name = n == 1 ? base : base + QStringLiteral("-%1").arg(n);
             const disk::Created made = disk::createNew(name, head, modified, &why);
             if (made == disk::Created::Yes) {
-                m_report.file = source;
-                m_report.keptAs = name;
+                report_.file = source;
+                report_.keptAs = name;
                 return;
             }
             if (made == disk::Created::Failed) break;
@@ -157,35 +157,41 @@ void ProfileFile::keepIncompleteAside(const QString& source, const QByteArray& h
            QStringLiteral("%1 bytes, not a whole record, and no copy could be kept: %2")
                .arg(head.size())
                .arg(why));
-    m_report.reason = why; // the box words the rest itself
+    report_.reason = why; // the box words the rest itself
 }
 
 bool ProfileFile::save(const TProfile& profile) {
     resolve();
-    if (m_report.trouble != ProfileTrouble::None) return false; // errorString() still says why
-    m_error.clear();
-    const QString dir = QFileInfo(m_inUse).absolutePath();
+    if (report_.trouble != ProfileTrouble::None) return false; // errorString() still says why
+    error_.clear();
+    const QString dir = QFileInfo(inUse_).absolutePath();
     if (!QDir().mkpath(dir)) {
-        m_error = QStringLiteral("%1: cannot create the folder").arg(QDir::toNativeSeparators(dir));
+        error_ = QStringLiteral("%1: cannot create the folder").arg(QDir::toNativeSeparators(dir));
         return false;
     }
     // Looked at again: the player may have changed the file since the start, and a save must
     // never follow a link into a device or replace something that is not a file.
-    const disk::Entry now = disk::examine(m_inUse);
-    if (refuseOdd(m_inUse, now, true)) return false;
+    const disk::Entry now = disk::examine(inUse_);
+    if (refuseOdd(inUse_, now, true)) return false;
 
     const ProfileBytes bytes = encodeProfile(profile);
-    QSaveFile f(m_inUse);
+    QSaveFile f(inUse_);
     QString why;
     bool ok = f.open(QIODevice::WriteOnly);
-    // Not committed, the temporary file goes away with f.
     if (ok && now.kind == disk::Kind::Regular) ok = disk::keepOwnerAndMode(f, now, &why);
-    ok = ok && f.write(reinterpret_cast<const char*>(bytes.data()), kProfileBytes) == kProfileBytes &&
+    ok = ok &&
+         writeRecord(f, QByteArrayView(reinterpret_cast<const char*>(bytes.data()), kProfileBytes), &why) &&
          f.commit();
-    if (!ok)
-        m_error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_inUse),
-                                               why.isEmpty() ? f.errorString() : why);
+    if (!ok) {
+        error_ = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(inUse_),
+                                              why.isEmpty() ? f.errorString() : why);
+        f.cancelWriting(); // the temporary file goes; "data" was never touched
+    }
     return ok;
+}
+
+bool ProfileFile::writeRecord(QSaveFile& file, QByteArrayView bytes, QString* error) {
+    return disk::writeWhole(file, bytes, error);
 }
 
 } // namespace game

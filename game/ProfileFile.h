@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QSaveFile;
+
 namespace game {
 
 // The file "data" that holds the profile. It normally lives at dataPath (beside the executable);
@@ -28,18 +30,20 @@ public:
     // - any other trouble: firstStart with that trouble.
     // Nothing is written but the copy of an incomplete file.
     TProfile load(const TProfile& firstStart) override;
-    const ProfileReport& report() const override { return m_report; }
+    const ProfileReport& report() const override { return report_; }
     // What the file holds is not in play, and must never be replaced: every trouble but ReadOnly.
     bool unreadable() const {
-        return m_report.trouble != ProfileTrouble::None && m_report.trouble != ProfileTrouble::ReadOnly;
+        return report_.trouble != ProfileTrouble::None && report_.trouble != ProfileTrouble::ReadOnly;
     }
     // Writes the whole record through a temporary file renamed over "data", so an interrupted save
-    // leaves the old or the new record; the file keeps its permissions and owner. False when it
-    // fails or after any trouble; errorString() tells why. A save that finds the file turned
+    // leaves the old or the new record; the file keeps its permissions and owner. The rename comes
+    // only once every byte is on the disk: a full disk leaves the old record as it was. False when
+    // it fails or after any trouble; errorString() tells why, as "<file>: <the system's words>". A
+    // failed write is no trouble: the next save tries again. A save that finds the file turned
     // read-only or into something else than a file writes nothing, now or later, and reports
     // that trouble.
     bool save(const TProfile& profile) override;
-    QString errorString() const override { return m_error; }
+    QString errorString() const override { return error_; }
     // The path actually in use; the folder is probed on the first call of load, save or path.
     QString path() const;
 
@@ -52,6 +56,9 @@ protected:
     // Up to the first 56 bytes of the regular file at path; one that cannot be opened or read
     // gives nothing and sets *error to the reason.
     virtual QByteArray readHead(const QString& path, QString* error) const;
+    // Puts the record into the open temporary file and onto the disk (disk::writeWhole); false with
+    // *error when it is not all there, and then the temporary file is dropped.
+    virtual bool writeRecord(QSaveFile& file, QByteArrayView bytes, QString* error);
 
 private:
     void resolve() const;
@@ -62,11 +69,11 @@ private:
     bool refuseOdd(const QString& file, const disk::Entry& entry, bool willWrite);
     void keepIncompleteAside(const QString& source, const QByteArray& head);
 
-    QString m_dataPath;
-    QString m_fallbackDir;
-    mutable QString m_inUse; // empty until resolved
-    QString m_error;
-    ProfileReport m_report;
+    QString dataPath_;
+    QString fallbackDir_;
+    mutable QString inUse_; // empty until resolved
+    QString error_;
+    ProfileReport report_;
 };
 
 } // namespace game

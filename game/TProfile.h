@@ -32,5 +32,15 @@ inline constexpr int32_t kMaxUid = 9999;
 // The clock is a signed 32-bit count of seconds, shown and stored whole; it stops one short of its
 // top, which the game server's board keeps as its key for "no time yet".
 inline constexpr int32_t kLongestTime = std::numeric_limits<int32_t>::max() - 1;
+// No puzzle of the bank can be filled before the clock's first tick, so a solve takes one second
+// at least.
+inline constexpr int32_t kShortestTime = 1;
+
+// A time the clock can count for a solve. A stored MinTime outside it (0, a negative one other
+// than kNoBestTime, the clock's top) comes from a damaged or foreign file: it is no best time, is
+// never shown or sent as one, and the first real time replaces it.
+inline constexpr bool isClockTime(int32_t seconds) {
+    return seconds >= kShortestTime && seconds <= kLongestTime;
+}
 
 } // namespace game

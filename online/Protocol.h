@@ -42,9 +42,9 @@ inline constexpr Range kUids{game::kMinUid, game::kMaxUid};
 inline constexpr Range kAbc3{0, 9999}; // the fresh random number of each upload
 inline constexpr Range kPages{1, 1'000'000};
 
-// "mintime": kNoBestTime before the first solve, else seconds as the game's clock counts them, up
-// to the most it counts.
+// "mintime": kNoBestTime before the first solve, else seconds as the game's clock counts them for
+// a solve (game::isClockTime).
 inline constexpr int32_t kNoBestTime = game::kNoBestTime;
-inline constexpr Range kBestTimes{0, game::kLongestTime};
+inline constexpr Range kBestTimes{game::kShortestTime, game::kLongestTime};
 
 } // namespace online::protocol

@@ -1,5 +1,6 @@
 #include "online/UploadUrl.h"
 
+#include "game/Nickname.h"
 #include "game/ProfileCodec.h"
 #include "online/CheckValues.h"
 #include "online/Protocol.h"
@@ -22,7 +23,33 @@ UploadRefusal checkUpload(const TProfile& p) {
     if (p.NameLen < protocol::kNicknameBytes.min) return UploadRefusal::NameTooShort;
     if (checkValue1(p.Level, p.MinTime) != p.Abc1) return UploadRefusal::FirstCheck;
     if (checkValue2(p.MinTime) != p.Abc2) return UploadRefusal::SecondCheck;
+    // Capped at the field's 24 bytes, the name is still too long whenever its length byte is.
+    if (game::checkNicknameBytes(game::profileNameBytes(p)) != game::NicknameVerdict::Accepted)
+        return UploadRefusal::Nickname;
+    if (!protocol::kUids.contains(p.UID)) return UploadRefusal::PlayerId;
+    if (p.MinTime != protocol::kNoBestTime && !protocol::kBestTimes.contains(p.MinTime))
+        return UploadRefusal::BestTime;
     return UploadRefusal::None;
+}
+
+QString uploadRefusalMessage(UploadRefusal refusal, const TProfile& p) {
+    switch (refusal) {
+    case UploadRefusal::Nickname:
+        return game::nicknameMessage(game::checkNicknameBytes(game::profileNameBytes(p)));
+    case UploadRefusal::PlayerId:
+        return QStringLiteral("玩家编号%1无效（应在%2到%3之间），服务器不会接受，成绩没有上传。")
+            .arg(p.UID)
+            .arg(protocol::kUids.min)
+            .arg(protocol::kUids.max);
+    case UploadRefusal::BestTime:
+        return QStringLiteral("保存的最佳成绩无效，成绩没有上传。解出一道题后，新的成绩会取代它。");
+    case UploadRefusal::None:
+    case UploadRefusal::NameTooShort:
+    case UploadRefusal::FirstCheck:
+    case UploadRefusal::SecondCheck:
+        break;
+    }
+    return {};
 }
 
 QString uploadUrl(const QString& host, const TProfile& p, int abc3) {

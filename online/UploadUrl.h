@@ -7,12 +7,24 @@
 namespace online {
 
 // Why an upload is not sent, in the order the tests run; the first that fails wins.
-enum class UploadRefusal { None, NameTooShort, FirstCheck, SecondCheck };
+enum class UploadRefusal {
+    None,
+    NameTooShort, // the stored length byte is below the shortest name
+    FirstCheck,   // Abc1 is not checkValue1(Level, MinTime)
+    SecondCheck,  // Abc2 is not checkValue2(MinTime)
+    // What the game server would refuse, from a file written by other means or an older game:
+    Nickname, // the stored name breaks the nickname rule (game::checkNicknameBytes)
+    PlayerId, // UID outside kMinUid..kMaxUid
+    BestTime, // MinTime is neither kNoBestTime nor a time the clock counts
+};
 
-// Tests the stored profile only: a name shorter than the protocol's shortest (stored length byte,
-// so a Chinese character counts two), then Abc1 against checkValue1(Level, MinTime), then Abc2 against
-// checkValue2(MinTime).
+// Tests the stored profile only, in the order of UploadRefusal: nothing is sent that the game
+// server would refuse.
 UploadRefusal checkUpload(const TProfile& profile);
+
+// The box that tells the player why nothing was sent, for the refusals after the two checks
+// (Nickname, PlayerId, BestTime); empty for the others.
+QString uploadRefusalMessage(UploadRefusal refusal, const TProfile& profile);
 
 // The score upload request for the game server at host ("name" or "name:port"). The nickname's
 // GBK bytes (its first 24 at most) are percent-encoded byte for byte outside A-Z a-z 0-9 - . _ ~,

@@ -1,6 +1,6 @@
 #include "server/UploadRequest.h"
 
-#include "game/Gbk.h"
+#include "game/Nickname.h"
 #include "online/CheckValues.h"
 #include "online/Protocol.h"
 
@@ -32,25 +32,24 @@ FieldError outOfRange(Field f, Range r) {
     return {kUploadKeys[f], QString::fromUtf8("超出范围（%1到%2）").arg(r.min).arg(r.max)};
 }
 
+// The game's own rule, so that the game refuses with a reason whatever would be refused here.
 std::variant<QString, FieldError> decodeNickname(const QByteArray& bytes) {
-    if (!kNicknameBytes.contains(bytes.size()))
+    QString name;
+    switch (game::checkNicknameBytes(bytes, &name)) {
+    case game::NicknameVerdict::Accepted:
+        return name;
+    case game::NicknameVerdict::BadLength:
         return FieldError{
             kUploadKeys[Nam],
             QString::fromUtf8("昵称长度必须是%1到%2个字节").arg(kNicknameBytes.min).arg(kNicknameBytes.max)};
-    const std::optional<QString> decoded = game::fromGbk(bytes);
-    if (!decoded) return error(Nam, "昵称不是有效的GBK文字");
-    const QString& name = *decoded;
-    // Bytes outside the code page's characters proper decode into the private use area: no one could
-    // read such a name on the board.
-    for (QChar c : name) {
-        if (c.category() == QChar::Other_PrivateUse) return error(Nam, "昵称不是有效的GBK文字");
+    case game::NicknameVerdict::Control:
+        return error(Nam, "昵称含有控制字符");
+    case game::NicknameVerdict::Empty:
+    case game::NicknameVerdict::Unencodable:
+    case game::NicknameVerdict::Unreadable:
+        break;
     }
-    for (QChar c : name) {
-        // Control and formatting characters would let a name hide or reorder its neighbours on the board.
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            return error(Nam, "昵称含有控制字符");
-    }
-    return name;
+    return error(Nam, "昵称不是有效的GBK文字");
 }
 
 // An optional '-' and one or more digits, of any length.

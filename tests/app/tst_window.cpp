@@ -1,5 +1,6 @@
 // The main window as built: every control at its place, the start-up state, the profile boxes.
 #include "../game/RecordingStore.h"
+#include "../profile/FullDisk.h"
 #include "ScriptedDialogs.h"
 #include "app/BuildSettings.h"
 #include "app/Caption.h"
@@ -98,6 +99,46 @@ void changeAndSave(TForm1& f, ScriptedDialogs& dialogs) {
     f.btnStartClick();
     f.btnStartClick(); // abandoning saves the streak
     QCOMPARE(dialogs.take(), QStringList{QStringLiteral("abandon:OK")});
+    QCOMPARE(game::profileNameText(f.profile()), QStringLiteral("abcdef"));
+}
+
+// A solved grid, and the puzzle it makes with its first cell (a 5) left open.
+constexpr char kSolution[] =
+    "534678912672195348198342567859761423426853791713924856961537284287419635345286179";
+
+// Plays the one-hole puzzle to its solve after `seconds` ticks of the clock.
+void solveOneHole(TForm1& f, int seconds) {
+    QString line = QString::fromLatin1(kSolution);
+    line[0] = u'0';
+    f.LoadPuzzle(line);
+    for (int i = 0; i < seconds; ++i)
+        f.Timer1Timer();
+    game::BoardPress press;
+    press.button = game::BoardPress::Button::Left;
+    press.onBoard = true;
+    f.Image1MouseDown(press); // opens the picker over (0, 0)
+    press.pickerDigit = 5;
+    f.Image1MouseDown(press);
+}
+
+// The box of a save that wrote nothing; error is the store's "<file>: <reason>".
+QString writeFailedBox(const QString& error) {
+    return QStringLiteral("error:无法保存玩家数据：\n%1\n\n"
+                          "数据文件里仍是上一次保存的记录。本次的进度留在游戏中，之后每次保存都会再试。")
+        .arg(error);
+}
+
+// A solve and a new nickname on a disk where every save fails: one box about it, before the
+// congratulation, and none for the saves after it.
+void playOnAFailingDisk(TForm1& f, ScriptedDialogs& dialogs, const QString& error) {
+    QVERIFY(dialogs.take().isEmpty()); // nothing was saved at start
+    solveOneHole(f, 3);                // the streak's save and the new best time's
+    QVERIFY(!f.Timer1->isActive());
+    QCOMPARE(dialogs.take(), (QStringList{writeFailedBox(error), QStringLiteral("info:恭喜你!解题成功!!!")}));
+    QCOMPARE(f.edMinTime->text(), QStringLiteral("3秒")); // the game goes on with the record in memory
+    f.edMyname->setText(QStringLiteral("abcdef"));
+    f.edMynameExit();
+    QVERIFY(dialogs.take().isEmpty());
     QCOMPARE(game::profileNameText(f.profile()), QStringLiteral("abcdef"));
 }
 
@@ -321,9 +362,9 @@ private slots:
         QTest::newRow("83s, rank 7, level 4") << 83 << 7 << 4 << "83秒"
                                               << "7"
                                               << "4Tamlo神算";
-        QTest::newRow("0s, level 5") << 0 << -1 << 5 << "0秒"
-                                     << "***"
-                                     << "5独孤求解";
+        QTest::newRow("0s is no time, level 5") << 0 << -1 << 5 << "***"
+                                                << "***"
+                                                << "5独孤求解";
     }
 
     void laterStartWritesNothing() {
@@ -402,6 +443,67 @@ private slots:
         QVERIFY(f.profile().UID >= 0); // kept in memory
         f.btnStartClick();
         QVERIFY(f.Timer1->isActive());
+    }
+
+    // A name the game server would refuse is refused in the box, with the reason, and not stored.
+    void nicknameBoxSaysWhyTheServerWouldRefuse() {
+        Window w;
+        TForm1& f = *w.form;
+        f.edMyname->setText(QStringLiteral("abc\tde")); // pasted: a tab inside
+        f.edMynameExit();
+        f.edMyname->setText(QStringLiteral("abc\x1b[2Jde"));
+        f.edMynameExit();
+        QCOMPARE(w.dialogs.take(),
+                 QStringList(2, QStringLiteral("info:昵称不能包含制表符、换行等控制字符!")));
+        QCOMPARE(game::profileNameBytes(f.profile()), QByteArray());
+        QCOMPARE(w.store->saves.size(), 1); // the first start's id only
+    }
+
+    // Saves that fail with the same cause (here through the store) are told once a run.
+    void failedSavesAreToldOncePerCause() {
+        RecordingStore store(levelFourPlayer());
+        const QString full = QStringLiteral("/home/player/data: No space left on device");
+        store.failWith = full;
+        ScriptedDialogs dialogs;
+        TForm1::Options o;
+        o.profileStore = &store;
+        o.dialogs = &dialogs;
+        TForm1 f(o);
+        playOnAFailingDisk(f, dialogs, full);
+        // Another cause is told as well.
+        store.failWith = QStringLiteral("/home/player/data: Input/output error");
+        f.btnStartClick();
+        f.btnStartClick(); // abandoning saves the streak
+        QCOMPARE(dialogs.take(), (QStringList{QStringLiteral("abandon:OK"), writeFailedBox(store.failWith)}));
+        QVERIFY(store.saves.isEmpty());
+    }
+
+    // The same on a real full file system: the file keeps its 56 bytes, nothing else appears
+    // beside it, and the one box names the file and the system's reason.
+    void fullDiskDuringPlayCostsNothing() {
+        const fulldisk::Run run = fulldisk::enter(QTest::currentTestFunction());
+        if (run.role == fulldisk::Run::Skip) QSKIP(qPrintable(run.text));
+        QVERIFY2(run.role != fulldisk::Run::Failed, qPrintable(run.text));
+        if (run.role == fulldisk::Run::Passed) return;
+        const QString data = run.text + QStringLiteral("/data");
+        {
+            QFile f(data);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(bytesOf(levelFourPlayer())), 56);
+        }
+        QVERIFY(fulldisk::fill(run.text));
+        ScriptedDialogs dialogs;
+        TForm1::Options o;
+        o.profilePath = data;
+        o.profileFallbackDir = run.text + QStringLiteral("/fallback");
+        o.dialogs = &dialogs;
+        TForm1 f(o);
+        playOnAFailingDisk(f, dialogs,
+                           QDir::toNativeSeparators(data) + QStringLiteral(": ") + qt_error_string(ENOSPC));
+        QFile file(data);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytesOf(levelFourPlayer()));
+        QCOMPARE(folderEntries(run.text), (QStringList{QStringLiteral("data"), QStringLiteral("filler")}));
     }
 
     // A data file that cannot be read, or something else in its place, is left alone: the box
@@ -647,6 +749,53 @@ private slots:
         bool ok = false;
         const int abc3 = url.mid(prefix.size()).toInt(&ok);
         QVERIFY(ok && abc3 >= 0 && abc3 <= 9999);
+    }
+
+    // A stored record the game server would refuse (a file written by other means, an older game)
+    // is not sent: a box says why, and the record stays as it is.
+    void uploadSaysWhatTheServerWouldRefuse_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<int>("uid");
+        QTest::addColumn<int>("minTime");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("a tab inside the name")
+            << QByteArray("abc\tde") << 77 << -1 << "info:昵称不能包含制表符、换行等控制字符!";
+        QTest::newRow("17 bytes") << QByteArray("abcdefghijklmnopq") << 77 << -1
+                                  << "info:昵称长度在5到16之间!";
+        QTest::newRow("bytes that are no GBK text")
+            << QByteArray("abcd\xca") << 77 << -1 << "info:昵称包含无法显示的字符!";
+        QTest::newRow("id above the range")
+            << QByteArray("abcde") << 10000 << -1
+            << "info:玩家编号10000无效（应在0到9999之间），服务器不会接受，成绩没有上传。";
+        QTest::newRow("id below the range")
+            << QByteArray("abcde") << -2 << -1
+            << "info:玩家编号-2无效（应在0到9999之间），服务器不会接受，成绩没有上传。";
+        QTest::newRow("a best time of -5 s")
+            << QByteArray("abcde") << 77 << -5
+            << "info:保存的最佳成绩无效，成绩没有上传。解出一道题后，新的成绩会取代它。";
+        QTest::newRow("a best time of 0 s")
+            << QByteArray("abcde") << 77 << 0
+            << "info:保存的最佳成绩无效，成绩没有上传。解出一道题后，新的成绩会取代它。";
+    }
+
+    void uploadSaysWhatTheServerWouldRefuse() {
+        QFETCH(QByteArray, name);
+        QFETCH(int, uid);
+        QFETCH(int, minTime);
+        QFETCH(QString, box);
+        TProfile p = online::firstStartProfile();
+        p.UID = uid;
+        p.MinTime = minTime;
+        online::signBestTime(p); // the checks pass: only the server would refuse
+        game::setProfileName(p, name);
+        Window w(bytesOf(p));
+        QCOMPARE(w.form->edMinTime->text(), QStringLiteral("***")); // no best time either way
+        QSignalSpy navigations(w.form->WB, &TWebBrowser::navigateRequested);
+        w.form->BtnInternetClick();
+        QCOMPARE(w.dialogs.take(), QStringList{box});
+        QCOMPARE(w.form->StatusBar1->panelText(4), QString());
+        QCOMPARE(navigations.size(), 0);
+        QCOMPARE(w.fileBytes(), bytesOf(p));
     }
 
     void leaderboardWorksInEveryState() {

@@ -11,8 +11,8 @@
 class RecordingStore final : public game::ProfileStore {
 public:
     // In memory: load gives `stored`, or the first-start record when there is none.
-    explicit RecordingStore(std::optional<TProfile> stored = std::nullopt) : m_stored(stored) {}
-    explicit RecordingStore(game::ProfileStore& inner) : m_inner(&inner) {}
+    explicit RecordingStore(std::optional<TProfile> stored = std::nullopt) : stored_(stored) {}
+    explicit RecordingStore(game::ProfileStore& inner) : inner_(&inner) {}
 
     QList<TProfile> saves; // every record written, in order
     // In memory: non-empty makes every save fail with these words; a trouble makes the store one
@@ -21,24 +21,24 @@ public:
     game::ProfileTrouble trouble = game::ProfileTrouble::None;
 
     TProfile load(const TProfile& firstStart) override {
-        if (m_inner) return m_inner->load(firstStart);
-        return m_stored.value_or(firstStart);
+        if (inner_) return inner_->load(firstStart);
+        return stored_.value_or(firstStart);
     }
     const game::ProfileReport& report() const override {
-        if (m_inner) return m_inner->report();
-        m_report.trouble = trouble;
-        return m_report;
+        if (inner_) return inner_->report();
+        report_.trouble = trouble;
+        return report_;
     }
     bool save(const TProfile& profile) override {
         const bool written =
-            m_inner ? m_inner->save(profile) : failWith.isEmpty() && trouble == game::ProfileTrouble::None;
+            inner_ ? inner_->save(profile) : failWith.isEmpty() && trouble == game::ProfileTrouble::None;
         if (written) saves << profile;
         return written;
     }
-    QString errorString() const override { return m_inner ? m_inner->errorString() : failWith; }
+    QString errorString() const override { return inner_ ? inner_->errorString() : failWith; }
 
 private:
-    game::ProfileStore* m_inner = nullptr;
-    std::optional<TProfile> m_stored;
-    mutable game::ProfileReport m_report;
+    game::ProfileStore* inner_ = nullptr;
+    std::optional<TProfile> stored_;
+    mutable game::ProfileReport report_;
 };

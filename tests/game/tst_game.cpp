@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QTest>
 
+#include <limits>
 #include <string>
 
 using game::BoardPress;
@@ -434,14 +435,37 @@ private slots:
         QTest::addColumn<bool>("levelUp"); // what levelUp() answers afterwards
         QTest::newRow("first solve sets the best, however slow")
             << 1 << 0 << -1 << 3000 << Solve{true, true, false} << QStringList{"1 -1 1", "1 3000 1"} << false;
-        QTest::newRow("first solve in 0 s")
-            << 1 << 0 << -1 << 0 << Solve{true, true, false} << QStringList{"1 -1 1", "1 0 1"} << false;
+        // The clock counts a solve from its first tick on; a count outside that is no time.
+        QTest::newRow("a solve before the first tick sets no best")
+            << 1 << 0 << -1 << 0 << Solve{true, false, false} << QStringList{"1 -1 1"} << false;
         QTest::newRow("as fast as the best: no new best")
             << 1 << 0 << 30 << 30 << Solve{true, false, false} << QStringList{"1 30 1"} << false;
         QTest::newRow("one second less: new best")
             << 1 << 0 << 30 << 29 << Solve{true, true, false} << QStringList{"1 30 1", "1 29 1"} << false;
-        QTest::newRow("0 s cannot be beaten")
-            << 1 << 0 << 0 << 0 << Solve{true, false, false} << QStringList{"1 0 1"} << false;
+        // A stored best the clock cannot have counted (a damaged file) is no best: any real time
+        // replaces it.
+        QTest::newRow("a stored 0 s is replaced")
+            << 1 << 0 << 0 << 40 << Solve{true, true, false} << QStringList{"1 0 1", "1 40 1"} << false;
+        QTest::newRow("a stored -5 s is replaced")
+            << 1 << 0 << -5 << 40 << Solve{true, true, false} << QStringList{"1 -5 1", "1 40 1"} << false;
+        QTest::newRow("the lowest stored time is replaced")
+            << 1 << 0 << std::numeric_limits<int32_t>::min() << 40 << Solve{true, true, false}
+            << QStringList{"1 -2147483648 1", "1 40 1"} << false;
+        QTest::newRow("the clock's top stored is replaced")
+            << 1 << 0 << std::numeric_limits<int32_t>::max() << 40 << Solve{true, true, false}
+            << QStringList{"1 2147483647 1", "1 40 1"} << false;
+        // The streak neither wraps round nor keeps a damaged file's negative count.
+        QTest::newRow("a streak at its top stays there and raises the level")
+            << 1 << std::numeric_limits<int32_t>::max() << 30 << 40 << Solve{true, false, true}
+            << QStringList{"2147483647 30 1", "0 30 2"} << true;
+        QTest::newRow("a streak at its top at level 5")
+            << 5 << std::numeric_limits<int32_t>::max() << 30 << 40 << Solve{true, false, false}
+            << QStringList{"2147483647 30 5"} << false;
+        QTest::newRow("a negative streak counts from none")
+            << 1 << -5 << 30 << 40 << Solve{true, false, false} << QStringList{"1 30 1"} << false;
+        QTest::newRow("the lowest streak counts from none")
+            << 1 << std::numeric_limits<int32_t>::min() << 30 << 40 << Solve{true, false, false}
+            << QStringList{"1 30 1"} << false;
         QTest::newRow("third in a row at level 1, new best")
             << 1 << 2 << 30 << 20 << Solve{true, true, true} << QStringList{"3 30 1", "3 20 1", "0 20 2"}
             << true;
@@ -556,8 +580,8 @@ private slots:
     // ---- The record's owner. ----
 
     // Every change of the record, each saved once right after it is made, as "streak best level
-    // name" of the record written; a store that cannot be written is told of at every failed
-    // save, and one left alone at start is never written nor told of again.
+    // name" of the record written; a store that cannot be written is told of once for the whole
+    // run, and one left alone at start is never written nor told of again.
     void recordOwnerSavesEveryChange_data() {
         QTest::addColumn<QString>("failWith");
         QTest::addColumn<bool>("leftAlone");
@@ -566,8 +590,8 @@ private slots:
         const QStringList all{"0 -1 1 ",      "0 -1 1 abcde", "0 -1 1 abcde",
                               "1 -1 1 abcde", "1 30 1 abcde", "0 30 2 abcde"};
         QTest::newRow("written") << QString() << false << all << QStringList{};
-        QTest::newRow("every save fails")
-            << QStringLiteral("disk full") << false << QStringList{} << QStringList(all.size(), "disk full");
+        QTest::newRow("every save fails: told once")
+            << QStringLiteral("disk full") << false << QStringList{} << QStringList{"disk full"};
         QTest::newRow("left alone at start") << QString() << true << QStringList{} << QStringList{};
     }
     void recordOwnerSavesEveryChange() {
@@ -610,6 +634,31 @@ private slots:
         QCOMPARE(p.Abc1, online::checkValue1(1, 30)); // signed at the best time's level
         QCOMPARE(QStringLiteral("%1 %2 %3").arg(p.Streak).arg(p.MinTime).arg(p.Level), "0 30 2");
         if (!saves.isEmpty()) QCOMPARE(store.saves.last(), p);
+    }
+
+    // A failed save is told once per cause a run, however many saves fail for it; every save
+    // still tries, so the record in play reaches the disk whole as soon as it can.
+    void saveFailuresAreToldOncePerCause() {
+        RecordingStore store(player());
+        QStringList told;
+        game::Player owner(store, {online::signBestTime,
+                                   [&](const game::ProfileReport&, const QString& why) { told << why; }});
+        owner.load(online::firstStartProfile());
+        store.failWith = QStringLiteral("data: No space left on device");
+        owner.countSolve();
+        owner.recordTime(30);
+        owner.raiseLevel();
+        store.failWith = QStringLiteral("data: Input/output error");
+        owner.countSolve();
+        owner.countSolve();
+        store.failWith.clear();
+        owner.resetStreak(); // written, with every change made while the disk was full
+        store.failWith = QStringLiteral("data: No space left on device");
+        owner.countSolve();
+        QCOMPARE(told, (QStringList{"data: No space left on device", "data: Input/output error"}));
+        QCOMPARE(store.saves.size(), 1);
+        QCOMPARE(store.saves.first().MinTime, 30);
+        QCOMPARE(store.saves.first().Level, 2);
     }
 };
 

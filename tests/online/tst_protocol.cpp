@@ -107,18 +107,35 @@ private slots:
         QTest::newRow("2 Chinese, 4 bytes") << chinese << 1 << 0 << 30 << false << false << QByteArray("nam");
         QTest::newRow("8 Chinese, 16 bytes")
             << chinese.repeated(4) << 1 << 0 << 30 << true << true << QByteArray();
-        // Records the game never makes itself (a data file written by other means; its level would
-        // be pulled into range on loading): the button sends them, the server refuses them.
-        QTest::newRow("17 bytes") << "abcdefghijklmnopq" << 1 << 0 << 30 << false << true
+        // One nickname rule on both sides: what the box refuses, the server refuses too.
+        QTest::newRow("a tab inside") << "abc\tde" << 1 << 0 << 30 << false << false << QByteArray("nam");
+        QTest::newRow("a line break inside")
+            << "abc\nde" << 1 << 0 << 30 << false << false << QByteArray("nam");
+        QTest::newRow("DEL inside") << "abc\x7f"
+                                       "de"
+                                    << 1 << 0 << 30 << false << false << QByteArray("nam");
+        QTest::newRow("a private-use character")
+            << QString(QChar(0xe000)) + "abcd" << 1 << 0 << 30 << false << false << QByteArray("nam");
+        QTest::newRow("blanks around are trimmed") << " \tabcde\r\n"
+                                                   << 1 << 0 << 30 << true << true << QByteArray();
+        // Records the game never makes itself (a data file written by other means, an older game):
+        // the button refuses them with a reason, as the server would. Only the level is pulled into
+        // range on loading, so the button never sees one outside it.
+        QTest::newRow("17 bytes") << "abcdefghijklmnopq" << 1 << 0 << 30 << false << false
                                   << QByteArray("nam");
         QTest::newRow("id below the range")
-            << "abcde" << 1 << protocol::kUids.min - 1 << 30 << true << true << QByteArray("UID");
+            << "abcde" << 1 << protocol::kUids.min - 1 << 30 << true << false << QByteArray("UID");
         QTest::newRow("id above the range")
-            << "abcde" << 1 << protocol::kUids.max + 1 << 30 << true << true << QByteArray("UID");
+            << "abcde" << 1 << protocol::kUids.max + 1 << 30 << true << false << QByteArray("UID");
         QTest::newRow("level above the range")
             << "abcde" << protocol::kLevels.max + 1 << 0 << 30 << true << true << QByteArray("level");
         QTest::newRow("a negative time that is not 'none'")
-            << "abcde" << 1 << 0 << -2 << true << true << QByteArray("mintime");
+            << "abcde" << 1 << 0 << -2 << true << false << QByteArray("mintime");
+        QTest::newRow("0 s") << "abcde" << 1 << 0 << 0 << true << false << QByteArray("mintime");
+        QTest::newRow("the lowest time") << "abcde" << 1 << 0 << std::numeric_limits<int32_t>::min() << true
+                                         << false << QByteArray("mintime");
+        QTest::newRow("the clock's top") << "abcde" << 1 << 0 << std::numeric_limits<int32_t>::max() << true
+                                         << false << QByteArray("mintime");
     }
     void boundsAgree() {
         QFETCH(QString, box);
@@ -129,8 +146,14 @@ private slots:
         QFETCH(bool, sent);
         QFETCH(QByteArray, refusedField);
         QCOMPARE(game::checkNickname(box).verdict == game::NicknameVerdict::Accepted, stored);
-        const TProfile p = record(*game::toGbk(box), level, minTime, uid);
-        QCOMPARE(online::checkUpload(p) == UploadRefusal::None, sent);
+        // The name as the box stores it, or else as a file written by other means could hold it.
+        const TProfile p =
+            record(stored ? game::checkNickname(box).gbk : *game::toGbk(box), level, minTime, uid);
+        const UploadRefusal refusal = online::checkUpload(p);
+        QCOMPARE(refusal == UploadRefusal::None, sent);
+        // Every refusal says why before anything is sent.
+        if (!sent && refusal != UploadRefusal::NameTooShort)
+            QVERIFY(!online::uploadRefusalMessage(refusal, p).isEmpty());
         const auto parsed = server::parseUpload(::sent(p, 0).rawQuery, server::UploadRules{});
         const auto* e = std::get_if<server::FieldError>(&parsed);
         QCOMPARE(e ? e->field : QByteArray(), refusedField);

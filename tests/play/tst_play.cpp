@@ -206,18 +206,21 @@ private slots:
         QTest::addColumn<int>("minTime");
         QTest::addColumn<int>("ticks");
         QTest::addColumn<bool>("newBest");
-        QTest::newRow("first solve, however slow") << -1 << 3000 << true;
-        QTest::newRow("first solve in 0 s") << -1 << 0 << true;
-        QTest::newRow("equal time") << 30 << 30 << false;
-        QTest::newRow("one second less") << 30 << 29 << true;
-        QTest::newRow("one second more") << 30 << 31 << false;
-        QTest::newRow("0 s cannot be beaten") << 0 << 0 << false;
+        QTest::addColumn<QString>("box"); // the best-time box afterwards
+        QTest::newRow("first solve, however slow") << -1 << 3000 << true << "3000秒";
+        // The clock counts a solve from its first tick on; a stored 0 s is no time it counted.
+        QTest::newRow("a solve before the first tick sets no best") << -1 << 0 << false << "***";
+        QTest::newRow("equal time") << 30 << 30 << false << "30秒";
+        QTest::newRow("one second less") << 30 << 29 << true << "29秒";
+        QTest::newRow("one second more") << 30 << 31 << false << "30秒";
+        QTest::newRow("a stored 0 s is replaced") << 0 << 5 << true << "5秒";
     }
 
     void bestTime() {
         QFETCH(int, minTime);
         QFETCH(int, ticks);
         QFETCH(bool, newBest);
+        QFETCH(QString, box);
         TProfile start = Window::defaultProfile();
         start.MinTime = minTime;
         start.Abc1 = 111;
@@ -233,15 +236,14 @@ private slots:
         QCOMPARE(p.Streak, 1);
         if (newBest) {
             QCOMPARE(p.MinTime, ticks);
-            QCOMPARE(f.edMinTime->text(), QStringLiteral("%1秒").arg(ticks));
             QCOMPARE(p.Abc1, online::checkValue1(1, ticks));
             QCOMPARE(p.Abc2, online::checkValue2(ticks));
         } else {
             QCOMPARE(p.MinTime, minTime);
-            QCOMPARE(f.edMinTime->text(), QStringLiteral("%1秒").arg(minTime));
             QCOMPARE(p.Abc1, 111);
             QCOMPARE(p.Abc2, 222);
         }
+        QCOMPARE(f.edMinTime->text(), box);
     }
 
     // Panel 1 and the label show the one count of ticks; a new game keeps both until its first tick.

@@ -1,4 +1,5 @@
 #include "../game/RecordingStore.h"
+#include "FullDisk.h"
 #include "game/Gbk.h"
 #include "game/Nickname.h"
 #include "game/Player.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -82,17 +84,36 @@ protected:
 class LockedFile : public ProfileFile {
 public:
     LockedFile(QString dataPath, QString fallbackDir, bool besideExeWritable)
-        : ProfileFile(std::move(dataPath), std::move(fallbackDir)), m_writable(besideExeWritable) {}
+        : ProfileFile(std::move(dataPath), std::move(fallbackDir)), writable_(besideExeWritable) {}
 
 protected:
-    bool folderWritable(const QString& dir) const override { return m_writable && canCreateFilesIn(dir); }
+    bool folderWritable(const QString& dir) const override { return writable_ && canCreateFilesIn(dir); }
     QByteArray readHead(const QString& path, QString* error) const override {
         if (QFileInfo::exists(path)) *error = QStringLiteral("locked by another process");
         return {};
     }
 
 private:
-    bool m_writable;
+    bool writable_;
+};
+
+// A profile file on a disk that fails the record's write part way, as a full disk does: the seam
+// writes `part` bytes of the record into the temporary file (all of them, and then the sync
+// fails), then reports the system's words for a full disk.
+class FailingWrite : public ProfileFile {
+public:
+    using ProfileFile::ProfileFile;
+    int part = 0;
+    bool failing = true;
+
+protected:
+    bool writeRecord(QSaveFile& file, QByteArrayView bytes, QString* error) override {
+        if (!failing) return ProfileFile::writeRecord(file, bytes, error);
+        file.write(bytes.first(part).data(), part);
+        file.flush();
+        *error = qt_error_string(ENOSPC);
+        return false;
+    }
 };
 
 QStringList entries(const QString& dir) {
@@ -164,6 +185,8 @@ private slots:
     void boxTexts();
     void nickname_data();
     void nickname();
+    void storedNickname_data();
+    void storedNickname();
     void gbkFromText_data();
     void gbkFromText();
     void gbkToText_data();
@@ -172,6 +195,9 @@ private slots:
     void unwritableFolderMovesTheProfileToTheFallback();
     void fallbackStartsFromTheFileBesideTheExecutable();
     void failedSaveReportsWhy();
+    void failedWriteNeverReplacesTheRecord_data();
+    void failedWriteNeverReplacesTheRecord();
+    void fullDiskNeverCostsTheRecord();
     void unreadableFileIsNeverWritten_data();
     void unreadableFileIsNeverWritten();
     void incompleteFileIsKeptAsideFirst_data();
@@ -409,10 +435,18 @@ void TestProfile::boxTexts_data() {
     QTest::addColumn<QString>("rank");
     QTest::addColumn<QString>("best");
     QTest::newRow("-1") << -1 << QStringLiteral("***") << QStringLiteral("***");
-    QTest::newRow("0") << 0 << QStringLiteral("0") << QStringLiteral("0秒");
+    QTest::newRow("1") << 1 << QStringLiteral("1") << QStringLiteral("1秒");
     QTest::newRow("7") << 7 << QStringLiteral("7") << QStringLiteral("7秒");
     QTest::newRow("125") << 125 << QStringLiteral("125") << QStringLiteral("125秒");
-    QTest::newRow("-2") << -2 << QStringLiteral("-2") << QStringLiteral("-2秒");
+    QTest::newRow("the longest time") << kLongestTime << QString::number(kLongestTime)
+                                      << QString::number(kLongestTime) + QStringLiteral("秒");
+    // A best time the clock cannot have counted is none; a rank is shown as it stands.
+    QTest::newRow("0") << 0 << QStringLiteral("0") << QStringLiteral("***");
+    QTest::newRow("-2") << -2 << QStringLiteral("-2") << QStringLiteral("***");
+    QTest::newRow("the lowest") << std::numeric_limits<int32_t>::min() << QStringLiteral("-2147483648")
+                                << QStringLiteral("***");
+    QTest::newRow("the clock's top") << std::numeric_limits<int32_t>::max() << QStringLiteral("2147483647")
+                                     << QStringLiteral("***");
 }
 
 void TestProfile::boxTexts() {
@@ -453,6 +487,13 @@ void TestProfile::nickname_data() {
     QTest::newRow("emoji") << "abcde\U0001F600" << V::Unencodable << none;
     QTest::newRow("emoji alone") << "\U0001F600" << V::Unencodable << none;
     QTest::newRow("lone surrogate") << QString(QChar(0xd800)) + "abcde" << V::Unencodable << none;
+    // Inside the name, what the ends lose is refused: the game server would refuse it too.
+    QTest::newRow("tab inside") << "abc\tde" << V::Control << none;
+    QTest::newRow("line break inside") << " abc\r\nde " << V::Control << none;
+    QTest::newRow("escape inside") << "abc\x1b[2Jde" << V::Control << none;
+    QTest::newRow("DEL at the end") << "abcde\x7f" << V::Control << none;
+    QTest::newRow("short with a tab inside") << "ab\tc" << V::BadLength << none;
+    QTest::newRow("private use") << QString(QChar(0xe000)) + "abcd" << V::Unreadable << none;
 }
 
 void TestProfile::nickname() {
@@ -464,13 +505,43 @@ void TestProfile::nickname() {
     QCOMPARE(c.gbk, gbk);
 }
 
+// The rule for a name as stored and sent, on its bytes: what the upload and the game server test.
+void TestProfile::storedNickname_data() {
+    QTest::addColumn<QByteArray>("gbk");
+    QTest::addColumn<NicknameVerdict>("verdict");
+    using V = NicknameVerdict;
+    QTest::newRow("5 Latin") << QByteArray("abcde") << V::Accepted;
+    QTest::newRow("3 Chinese") << QByteArray("\xca\xfd\xb6\xc0\xcd\xf5") << V::Accepted;
+    QTest::newRow("4 bytes") << QByteArray("abcd") << V::BadLength;
+    QTest::newRow("17 bytes") << QByteArray("abcdefghijklmnopq") << V::BadLength;
+    QTest::newRow("24 bytes, the field's room") << QByteArray(24, 'a') << V::BadLength;
+    QTest::newRow("a lead byte cut off") << QByteArray("abcd\xca") << V::Unreadable;
+    QTest::newRow("user-defined GBK area") << QByteArray("\xaa\xa1"
+                                                         "abc")
+                                           << V::Unreadable;
+    QTest::newRow("blanks around, as a file may hold them") << QByteArray(" abcde ") << V::Accepted;
+    QTest::newRow("tab") << QByteArray("abc\tde") << V::Control;
+    QTest::newRow("NUL") << QByteArray("abc\0de", 6) << V::Control;
+    QTest::newRow("escape") << QByteArray("\x1b[31mred") << V::Control;
+}
+
+void TestProfile::storedNickname() {
+    QFETCH(QByteArray, gbk);
+    QFETCH(NicknameVerdict, verdict);
+    QString text;
+    QCOMPARE(checkNicknameBytes(gbk, &text), verdict);
+    if (verdict == NicknameVerdict::Accepted) QCOMPARE(*toGbk(text), gbk);
+    // Every refusal has words for the player.
+    QCOMPARE(nicknameMessage(verdict).isEmpty(), verdict == NicknameVerdict::Accepted);
+}
+
 // The same table must hold on every system: these are the bytes the profile stores and the upload sends.
 void TestProfile::gbkFromText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("gbk"); // empty: refused
     QTest::newRow("Latin") << "Sorvika 1~" << QByteArray("Sorvika 1~");
-    QTest::newRow("control bytes and NUL, as ASCII") << QString::fromLatin1("a\0\x1f\x7f", 4)
-                                                     << QByteArray("a\0\x1f\x7f", 4);
+    QTest::newRow("control bytes and NUL, as ASCII")
+        << QString::fromLatin1("a\0\x1f\x7f", 4) << QByteArray("a\0\x1f\x7f", 4);
     QTest::newRow("Chinese") << "数独高手" << hex("cafdb6c0b8dfcad6");
     QTest::newRow("full-width and punctuation") << "ＡＢ，。—·" << hex("a3c1a3c2a3aca1a3a1aaa1a4");
     QTest::newRow("GBK beyond GB2312") << "镕堃" << hex("e946 88d2");
@@ -585,6 +656,82 @@ void TestProfile::failedSaveReportsWhy() {
     QVERIFY(!blocked.save(p));
     QVERIFY(!blocked.errorString().isEmpty());
     QVERIFY(QFileInfo(dir.filePath("exe/data")).isDir());
+}
+
+// A write that fails (a full disk) never replaces the record: the old bytes stay, no temporary file
+// is left, the error names the file and the reason, and the next save tries again.
+void TestProfile::failedWriteNeverReplacesTheRecord_data() {
+    QTest::addColumn<int>("part");
+    QTest::newRow("nothing written") << 0;
+    QTest::newRow("part written") << 20;
+    QTest::newRow("all written, not on the disk") << int(kProfileBytes);
+}
+
+void TestProfile::failedWriteNeverReplacesTheRecord() {
+    QFETCH(int, part);
+    QTemporaryDir dir;
+    const QString data = dir.filePath("data");
+    writeAll(data, hex(kPlaying));
+    FailingWrite file(data, dir.filePath("fallback"));
+    file.part = part;
+    TProfile p = file.load(online::firstStartProfile());
+    p.Streak = 3;
+    QVERIFY(!file.save(p));
+    QVERIFY(!file.save(p));
+    QCOMPARE(readAll(data), hex(kPlaying));
+    QCOMPARE(entries(dir.path()), QStringList{"data"});
+    QCOMPARE(file.errorString(),
+             QDir::toNativeSeparators(data) + QStringLiteral(": ") + qt_error_string(ENOSPC));
+    QCOMPARE(file.report().trouble, ProfileTrouble::None); // not left alone
+    file.failing = false;
+    QVERIFY(file.save(p));
+    QCOMPARE(readAll(data), fromBytes(encodeProfile(p)));
+}
+
+// The same under a real full file system: a save, the first start's save and the copy of an
+// incomplete file each fail with the system's words, and nothing on the disk changes.
+void TestProfile::fullDiskNeverCostsTheRecord() {
+    const fulldisk::Run run = fulldisk::enter(QTest::currentTestFunction());
+    if (run.role == fulldisk::Run::Skip) QSKIP(qPrintable(run.text));
+    QVERIFY2(run.role != fulldisk::Run::Failed, qPrintable(run.text));
+    if (run.role == fulldisk::Run::Passed) return;
+    const QDir disk(run.text);
+    QVERIFY(disk.mkdir("playing") && disk.mkdir("short") && disk.mkdir("new"));
+    writeAll(disk.filePath("playing/data"), hex(kPlaying));
+    writeAll(disk.filePath("short/data"), hex(kPlaying).left(20));
+    QVERIFY(fulldisk::fill(disk.path()));
+    const QString full = qt_error_string(ENOSPC);
+
+    ProfileFile playing(disk.filePath("playing/data"), disk.filePath("playing/fallback"));
+    TProfile p = playing.load(online::firstStartProfile());
+    QCOMPARE(playing.report().trouble, ProfileTrouble::None);
+    p.Streak = 3;
+    QVERIFY(!playing.save(p));
+    QVERIFY2(playing.errorString().contains(QDir::toNativeSeparators(disk.filePath("playing/data"))),
+             qPrintable(playing.errorString()));
+    QVERIFY2(playing.errorString().endsWith(full), qPrintable(playing.errorString()));
+    QCOMPARE(readAll(disk.filePath("playing/data")), hex(kPlaying));
+    QCOMPARE(entries(disk.filePath("playing")), QStringList{"data"});
+
+    ProfileFile fresh(disk.filePath("new/data"), disk.filePath("new/fallback"));
+    TProfile first = fresh.load(online::firstStartProfile());
+    first.UID = 1234;
+    QVERIFY(!fresh.save(first));
+    QVERIFY(fresh.errorString().endsWith(full));
+    QCOMPARE(entries(disk.filePath("new")),
+             QStringList()); // no empty file that a later start would take for none
+
+    ProfileFile incomplete(disk.filePath("short/data"), disk.filePath("short/fallback"));
+    incomplete.load(online::firstStartProfile());
+    QCOMPARE(incomplete.report().trouble, ProfileTrouble::IncompleteNotKept);
+    QCOMPARE(incomplete.report().reason, full);
+    QCOMPARE(readAll(disk.filePath("short/data")), hex(kPlaying).left(20));
+    QCOMPARE(entries(disk.filePath("short")), QStringList{"data"});
+
+    // Room again: the next save writes the record whole.
+    QVERIFY(QFile::remove(disk.filePath("filler")));
+    QVERIFY(playing.save(p));
+    QCOMPARE(readAll(disk.filePath("playing/data")), fromBytes(encodeProfile(p)));
 }
 
 void TestProfile::unreadableFileIsNeverWritten_data() {

@@ -82,17 +82,17 @@ std::vector<int> freeTargets(int block, bank::Rng& rng) {
 class Accepted {
 public:
     bool admit(const Grid& g) {
-        auto& same = m_byFingerprint[solver::fingerprint(g)];
+        auto& same = byFingerprint_[solver::fingerprint(g)];
         for (const int j : same)
-            if (solver::isIsomorphic(m_grids[j], g)) return false;
-        same.push_back(int(m_grids.size()));
-        m_grids.push_back(g);
+            if (solver::isIsomorphic(grids_[j], g)) return false;
+        same.push_back(int(grids_.size()));
+        grids_.push_back(g);
         return true;
     }
 
 private:
-    std::vector<Grid> m_grids;
-    std::map<uint64_t, std::vector<int>> m_byFingerprint;
+    std::vector<Grid> grids_;
+    std::map<uint64_t, std::vector<int>> byFingerprint_;
 };
 
 Grid randomSolvedGrid(bank::Rng& rng) {
