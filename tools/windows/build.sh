@@ -49,7 +49,7 @@ qt_options=(
     -no-feature-keysequenceedit -no-feature-tabwidget -no-feature-toolbox -no-feature-splitter
     -no-feature-syntaxhighlighter -no-feature-undoview
     -no-feature-localserver -no-feature-udpsocket -no-feature-dnslookup
-    -no-feature-networkdiskcache -no-feature-publicsuffix-qt -no-feature-publicsuffix-system
+    -no-feature-networkdiskcache -no-feature-topleveldomain
     -no-feature-sspi -no-feature-ssl
 )
 qt_cmake_options=(
