@@ -1,6 +1,6 @@
 #include "game/Nickname.h"
 
-#include "game/Gbk.h"
+#include "codec/Gbk.h"
 
 namespace game {
 
@@ -22,7 +22,7 @@ NicknameCheck checkNickname(const QString& boxText) {
     if (first == last) return {NicknameVerdict::Empty, {}};
 
     // The stored name is GBK bytes; a character GBK lacks would come back as something else.
-    std::optional<QByteArray> gbk = toGbk(QStringView(boxText).sliced(first, last - first));
+    std::optional<QByteArray> gbk = codec::toGbk(QStringView(boxText).sliced(first, last - first));
     if (!gbk) return {NicknameVerdict::Unencodable, {}};
     if (gbk->size() < kNicknameMinBytes || gbk->size() > kNicknameMaxBytes)
         return {NicknameVerdict::BadLength, {}};

@@ -1,6 +1,6 @@
 #include "server/UploadRequest.h"
 
-#include "game/Gbk.h"
+#include "codec/Gbk.h"
 #include "online/CheckValues.h"
 #include "online/Protocol.h"
 
@@ -37,7 +37,7 @@ std::variant<QString, FieldError> decodeNickname(const QByteArray& bytes) {
         return FieldError{
             kUploadKeys[Nam],
             QString::fromUtf8("昵称长度必须是%1到%2个字节").arg(kNicknameBytes.min).arg(kNicknameBytes.max)};
-    const std::optional<QString> decoded = game::fromGbk(bytes);
+    const std::optional<QString> decoded = codec::fromGbk(bytes);
     if (!decoded) return error(Nam, "昵称不是有效的GBK文字");
     const QString& name = *decoded;
     // Bytes outside the code page's characters proper decode into the private use area: no one could

@@ -1,6 +1,6 @@
 #include "online/webview/WebPage.h"
 
-#include "game/Gbk.h"
+#include "codec/Gbk.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -21,7 +21,7 @@ bool isGbkFamily(const QByteArray& charset) {
 }
 
 QString decodeAs(const QByteArray& charset, const QByteArray& body) {
-    if (isGbkFamily(charset)) return game::fromGbkForDisplay(body);
+    if (isGbkFamily(charset)) return codec::fromGbkForDisplay(body);
     QStringDecoder decoder(charset, QStringDecoder::Flag::Stateless);
     if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Utf8);
     return decoder.decode(body);

@@ -1,7 +1,7 @@
 // The upload as the game builds it and as the game server reads it, each with its own code: what
 // the game sends, the server takes field for field, and what the game would not let through the
 // server refuses as well.
-#include "game/Gbk.h"
+#include "codec/Gbk.h"
 #include "game/Nickname.h"
 #include "game/ProfileCodec.h"
 #include "online/CheckValues.h"
@@ -129,7 +129,7 @@ private slots:
         QFETCH(bool, sent);
         QFETCH(QByteArray, refusedField);
         QCOMPARE(game::checkNickname(box).verdict == game::NicknameVerdict::Accepted, stored);
-        const TProfile p = record(*game::toGbk(box), level, minTime, uid);
+        const TProfile p = record(*codec::toGbk(box), level, minTime, uid);
         QCOMPARE(online::checkUpload(p) == UploadRefusal::None, sent);
         const auto parsed = server::parseUpload(::sent(p, 0).rawQuery, server::UploadRules{});
         const auto* e = std::get_if<server::FieldError>(&parsed);

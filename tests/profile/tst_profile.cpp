@@ -1,5 +1,5 @@
 #include "../game/RecordingStore.h"
-#include "game/Gbk.h"
+#include "codec/Gbk.h"
 #include "game/Nickname.h"
 #include "game/Player.h"
 #include "game/ProfileCodec.h"
@@ -29,6 +29,7 @@
 #endif
 
 using namespace game;
+using namespace codec;
 
 namespace {
 

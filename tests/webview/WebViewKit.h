@@ -3,7 +3,7 @@
 // Shared by the side panel's tests and its benchmark: a loopback HTTP server that answers canned
 // bytes, the hostile pages the panel is tried with, and the panel as the tests drive it.
 #include "game/TProfile.h"
-#include "online/webview/ProcessEnd.h"
+#include "app/process/ProcessEnd.h"
 #include "online/webview/TWebBrowser.h"
 
 #include <QApplication>
@@ -80,7 +80,7 @@ QStringList shownLines(const TWebBrowser& view);
 TProfile signedProfile(const QByteArray& gbkName, int32_t level, int32_t minTime, int32_t uid);
 
 // A panel test's main: the tests run, everything they made goes, and the process then ends as the
-// game's does (online::endProcess).
+// game's does (process::endProcess).
 template <typename Test>
 int runPanelTests(int argc, char** argv) {
     int status = 0;
@@ -89,5 +89,5 @@ int runPanelTests(int argc, char** argv) {
         Test test;
         status = QTest::qExec(&test, argc, argv);
     }
-    return online::endProcess(status);
+    return process::endProcess(status);
 }
