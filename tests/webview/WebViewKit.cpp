@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 
 #include <cstring>
 
@@ -33,7 +34,9 @@ QStringList Loopback::paths() const {
 
 void Loopback::accept() {
     while (QTcpSocket* s = server_.nextPendingConnection()) {
+        ++open;
         connect(s, &QTcpSocket::disconnected, s, [this, s] {
+            --open;
             if (!s->property("answered").toBool()) ++closedByClient;
             s->deleteLater();
         });
@@ -44,6 +47,8 @@ void Loopback::accept() {
             const QByteArray line = buf.left(buf.indexOf("\r\n"));
             buffers_.remove(s);
             requestLines << QString::fromLatin1(line);
+            const QByteArray path = line.split(' ').value(1);
+            if (streams.contains(path)) return stream(s, streams.value(path));
             const QByteArray answer =
                 routes.value(line.split(' ').value(1), response("404 Not Found", {}, {}));
             if (answer == "hang") return;
@@ -52,6 +57,18 @@ void Loopback::accept() {
             s->disconnectFromHost();
         });
     }
+}
+
+void Loopback::stream(QTcpSocket* socket, const Stream& stream) {
+    socket->setProperty("answered", true);
+    socket->write(stream.head);
+    auto* timer = new QTimer(socket); // goes with the connection
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, piece = stream.piece] {
+        // No more than a little ahead of the client: the server's memory stays flat.
+        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 256 * 1024)
+            socket->write(piece);
+    });
+    timer->start(stream.intervalMs);
 }
 
 namespace hostile {

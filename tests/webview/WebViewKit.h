@@ -29,9 +29,18 @@ QByteArray htmlPage(const QByteArray& body, const QByteArray& charset = "utf-8")
 // records every request line it gets.
 class Loopback : public QObject {
 public:
+    // An answer that never ends: `head` once, then `piece` again and again every `intervalMs` (0: as
+    // fast as the connection takes it), until the client goes.
+    struct Stream {
+        QByteArray head;
+        QByteArray piece;
+        int intervalMs = 0;
+    };
     QStringList requestLines;
     QHash<QByteArray, QByteArray> routes; // path with query -> whole response
+    QHash<QByteArray, Stream> streams;    // path with query -> endless response
     int closedByClient = 0;               // connections the client gave up before an answer
+    int open = 0;                         // connections open now
 
     Loopback();
     QString site() const { return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort()); }
@@ -40,6 +49,7 @@ public:
 
 private:
     void accept();
+    void stream(QTcpSocket* socket, const Stream& stream);
     QTcpServer server_;
     QHash<QTcpSocket*, QByteArray> buffers_;
 };

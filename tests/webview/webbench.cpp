@@ -35,9 +35,11 @@ constexpr qsizetype kMB = 1024 * 1024 - 4096; // a little under the panel's limi
 struct Case {
     Case(QString n, QByteArray a, int i = 0, std::function<void(TWebBrowser&)> s = {})
         : name(std::move(n)), answer(std::move(a)), images(i), show(std::move(s)) {}
+    Case(QString n, Loopback::Stream s, int i = 0) : name(std::move(n)), stream(std::move(s)), images(i) {}
     QString name;
     QByteArray answer;                      // the whole HTTP answer
-    int images;                             // images the view is expected to fetch
+    Loopback::Stream stream;                // or one that never ends
+    int images = 0;                         // images the view is expected to fetch
     std::function<void(TWebBrowser&)> show; // instead of a navigation (the help page)
 };
 
@@ -116,12 +118,15 @@ struct Run {
     double cpuMs;
     double shownMs;
     bool ok;
+    QString ownPage; // the line that says why, when the panel showed its own page
 };
 
 Run runOnce(TWebBrowser& view, Loopback& site, const Case& c) {
     view.Navigate(QStringLiteral("about:blank"));
     runUntil([] { return false; }, 50);
     site.routes["/page"] = c.answer;
+    site.streams.remove("/page");
+    if (!c.stream.piece.isEmpty()) site.streams["/page"] = c.stream;
     Heartbeat heartbeat;
     QSignalSpy finished(&view, &TWebBrowser::loadFinished);
     QSignalSpy images(&view, &TWebBrowser::imageLoaded);
@@ -152,7 +157,24 @@ Run runOnce(TWebBrowser& view, Loopback& site, const Case& c) {
     (void)view.document()->size();
     heartbeat.add(rest.nsecsElapsed(), threadCpuNs() - restCpu);
     heartbeat.stop();
-    return {heartbeat.worst() / 1e6, heartbeat.worstCpu() / 1e6, shownMs, finished.first().first().toBool()};
+    const Run run{heartbeat.worst() / 1e6, heartbeat.worstCpu() / 1e6, shownMs, finished.first().first().toBool(),
+                  view.toPlainText().section(u'\n', 2, 2).left(24)};
+    // Whatever the page did, the next press reaches the server.
+    const qsizetype requests = site.requestLines.size();
+    finished.clear();
+    view.Navigate(site.url(QStringLiteral("/after")));
+    if (!runUntil([&] { return !finished.isEmpty(); }, 60000) || site.requestLines.size() <= requests ||
+        site.requestLines.last() != QStringLiteral("GET /after HTTP/1.1"))
+        qFatal("%s: the next press did not reach the server", qPrintable(c.name));
+    return run;
+}
+
+// count spans, each with the style the function gives it.
+QByteArray spans(int count, const std::function<QByteArray(int)>& style) {
+    QByteArray page;
+    for (int i = 0; i < count; ++i)
+        page += "<span style=\"" + style(i) + "\">数独</span>";
+    return page;
 }
 
 QByteArray png(int side) {
@@ -179,6 +201,7 @@ int main(int argc, char** argv) {
     if (board.status != 200) qFatal("no leaderboard");
 
     Loopback site;
+    site.routes["/after"] = htmlPage("<p>after</p>");
     const QByteArray pngBytes = png(1024);
     site.routes["/big.png"] = response("200 OK", "Content-Type: image/png\r\n", pngBytes);
     QByteArray manyImages;
@@ -206,6 +229,30 @@ int main(int argc, char** argv) {
         mostText += "<p>" + QByteArray("数独练习，").repeated(1190) + "</p>";
 
     const QByteArray blocks1 = QByteArray("<p>") + QByteArray("数").repeated(5990);
+
+    QByteArray mostFaces;
+    for (int f = 0; f < 8; ++f)
+        for (int z = 0; z < 12; ++z)
+            for (const char* look : {"", "font-weight:bold;", "font-style:italic;", "font-weight:bold;font-style:italic;"})
+                mostFaces += "<span style=\"" + QByteArray(look) + "font-family:Face" + QByteArray::number(f) +
+                             ",SimSun;font-size:" + QByteArray::number(8 + z) + "pt\">数独 Sudoku </span>";
+    QByteArray bidiOverrides;
+    for (int p = 0; p < 16; ++p)
+        bidiOverrides += "<p>" + QByteArray("\u202e\u05d0b\u202d\u05d1c\u2067d\u202b").repeated(5900 / 8) + "</p>";
+    QByteArray mostDirections = "<p>";
+    for (int i = 0; i < 300; ++i)
+        mostDirections += "abc \u05d0\u05d1\u05d2 ";
+    mostDirections += "</p>";
+    QByteArray scripts;
+    for (int p = 0; p < 16; ++p)
+        scripts += "<p>" + QByteArray("数a").repeated(2900) + "</p>";
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n";
+    QByteArray slowImages;
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray path = "/slow.png?" + QByteArray::number(i);
+        site.streams[path] = {"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 500000\r\n\r\n", "x", 2000};
+        slowImages += "<img src=\"" + path + "\" width=\"20\" height=\"20\">";
+    }
 
     QList<Case> corpus{
         {"help page (written, not fetched)",
@@ -244,6 +291,37 @@ int main(int argc, char** argv) {
         {"16 paragraphs, 95,000 characters", htmlPage(mostText)},
         {"64 images of 1024 x 1024", htmlPage(manyImages), 64},
         {"redirect to another site", response("302 Found", "Location: http://example.org/\r\n", {})},
+        // What the layout pays for beyond the characters: faces, sizes, directions, scripts.
+        {"3,800 spans, a face each (refused)", htmlPage(spans(3800, [](int i) {
+             return "font-family:F" + QByteArray::number(i);
+         }))},
+        {"3,800 spans, a size each (refused)", htmlPage(spans(3800, [](int i) {
+             return "font-size:" + QByteArray::number(1 + i % 47) + "." + QByteArray::number(i / 47) + "pt";
+         }))},
+        {"8 faces x 12 sizes x bold/italic, the most the bounds let through", htmlPage(mostFaces)},
+        {"16 paragraphs of nested bidi overrides", htmlPage(bidiOverrides)},
+        {"600 changes of direction, the most the bounds let through", htmlPage(mostDirections)},
+        {"16 paragraphs of Han and Latin letters alternating", htmlPage(scripts)},
+        // Answers made to pin the connection or the window; each is followed by another press.
+        {"chunks of one byte at 1 MB/s",
+         Loopback::Stream{chunked, QByteArray("1\r\nx\r\n").repeated(1000), 1}},
+        {"chunks of 64 KB at full speed",
+         Loopback::Stream{chunked, "10000\r\n" + QByteArray(65536, 'x') + "\r\n", 0}},
+        {"100 Continue without end", Loopback::Stream{{}, "HTTP/1.1 100 Continue\r\n\r\n", 0}},
+        {"20,000 Set-Cookie headers",
+         "HTTP/1.1 200 OK\r\n" + QByteArray("Set-Cookie: a=b\r\n").repeated(20000) + "\r\n<p>x</p>"},
+        {"a reason phrase of 1 MB",
+         "HTTP/1.1 404 " + QByteArray(1024 * 1024, 'x') + "\r\nContent-Length: 0\r\n\r\n"},
+        {"cut off: 100,000 bytes said, 110 sent",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n" +
+             QByteArray("<p>cut</p>").repeated(11)},
+        {"packed with brotli, never asked for",
+         response("200 OK", "Content-Type: text/html\r\nContent-Encoding: br\r\n", QByteArray(4096, '\x0b'))},
+        {"a redirect to another site of 60,000 characters",
+         response("302 Found", "Location: http://example.org/" + QByteArray(60000, 'p') + "\r\n", {})},
+        {"a redirect within the site to a path of 60 KB",
+         response("302 Found", "Location: /" + QByteArray(60 * 1024, 'p') + "\r\n", {})},
+        {"six images trickling a byte every 2 s", htmlPage(slowImages + "<p>images</p>"), 6},
     };
 
     TWebBrowser view;
@@ -263,21 +341,23 @@ int main(int argc, char** argv) {
         QList<double> blocked, cpu;
         double shown = 0;
         bool ok = false;
+        QString ownPage;
         for (int r = 0; r < runs; ++r) {
             const Run run = runOnce(view, site, c);
             blocked << run.blockedMs;
             cpu << run.cpuMs;
             shown = std::max(shown, run.shownMs);
             ok = run.ok;
+            ownPage = run.ownPage;
         }
         std::sort(blocked.begin(), blocked.end());
         std::sort(cpu.begin(), cpu.end());
         const QString outcome =
             c.show ? QStringLiteral("the page")
             : ok   ? QStringLiteral("cleaned page")
-                   : QStringLiteral("own page: ") + view.toPlainText().section(u'\n', 2, 2).left(24);
+                   : QStringLiteral("own page: ") + ownPage;
         std::printf("| %s | %lld | %.1f | %.1f | %.1f | %.0f | %s |\n", qPrintable(c.name),
-                    static_cast<long long>(c.answer.size()), blocked.last(), blocked[blocked.size() / 2],
+                    static_cast<long long>(c.stream.piece.isEmpty() ? c.answer.size() : -1), blocked.last(), blocked[blocked.size() / 2],
                     cpu[cpu.size() / 2], shown, qPrintable(outcome));
         std::fflush(stdout);
     }
