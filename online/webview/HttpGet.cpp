@@ -99,8 +99,10 @@ void HttpGet::onSocketError(QAbstractSocket::SocketError error) {
 }
 
 bool HttpGet::takeLine(QByteArray& line) {
-    const qsizetype end = buffer_.indexOf('\n', taken_);
+    // A line that arrives a byte at a time is looked through once, not once per byte.
+    const qsizetype end = buffer_.indexOf('\n', std::max(taken_, scanned_));
     if (end < 0) {
+        scanned_ = buffer_.size();
         if (buffer_.size() - taken_ > kMaxLineBytes) finish(Failure::Malformed);
         return false;
     }
@@ -117,7 +119,9 @@ bool HttpGet::takeLine(QByteArray& line) {
 bool HttpGet::parse() {
     const bool going = parseBuffered();
     // What was taken goes once per step, not once per line.
-    buffer_.remove(0, std::min(taken_, buffer_.size()));
+    const qsizetype taken = std::min(taken_, buffer_.size());
+    buffer_.remove(0, taken);
+    scanned_ = std::max<qsizetype>(0, scanned_ - taken);
     taken_ = 0;
     return going;
 }

@@ -23,7 +23,9 @@ class HttpGet : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kReadChunk = 64 * 1024; // the socket's buffer, and the most one step parses
-    static constexpr int kMaxLineBytes = 8 * 1024;  // the status line, a header line, a chunk's size line
+    // The status line, a header line (a Location of tens of kilobytes is still an answer to show),
+    // a chunk's size line.
+    static constexpr int kMaxLineBytes = 64 * 1024;
     static constexpr int kMaxHeaders = 100;
     static constexpr int kMaxHeaderBytes = 64 * 1024; // of one answer's header block
     static constexpr int kMaxInterimAnswers = 4;       // 100 Continue and the like before the answer
@@ -86,6 +88,7 @@ private:
     QTimer deadline_;
     QByteArray buffer_;  // read, not parsed yet from taken_ on
     qsizetype taken_ = 0;
+    qsizetype scanned_ = 0; // no line ends before this, from taken_ on
     State state_ = State::Connecting;
     int status_ = 0;
     QByteArray reason_;

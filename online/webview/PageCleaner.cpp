@@ -282,6 +282,8 @@ private:
     mutable style::FontUse fonts_; // named in attributes (commonAttributes) and the style sheet
     QChar::Direction direction_ = QChar::DirL; // of the last strong character
     int directionRuns_ = 0;
+    QChar::Script script_ = QChar::Script_Latin; // of the last character with a script of its own
+    int scriptRuns_ = 0;
 };
 
 QString Writer::commonAttributes(const xmlNode* n) const {
@@ -352,6 +354,12 @@ bool Writer::text(const xmlNode* n, Context context) {
                 const QChar::Direction strong = d == QChar::DirL ? QChar::DirL : QChar::DirR;
                 if (strong != direction_ && ++directionRuns_ > bounds_.directionRuns) return refuse("direction");
                 direction_ = strong;
+            }
+            // So is each change of script, shaped on its own (blanks, digits and punctuation go
+            // with either side).
+            if (const QChar::Script script = c.script(); script > QChar::Script_Common) {
+                if (script != script_ && ++scriptRuns_ > bounds_.scriptRuns) return refuse("scripts");
+                script_ = script;
             }
         }
     }

@@ -285,6 +285,28 @@ private slots:
             return QString("<p>" + QString("数").repeated(1000)).repeated(characters / 1000);
         };
         QTest::newRow("text") << paragraphs(b.text) << paragraphs(b.text + 1000) << "text";
+        // What the layout pays for beyond the characters; the style sheet's faces count with the attributes'.
+        const auto faces = [](int count) {
+            QString page = "<style>p{font-family:Sheet}</style>";
+            for (int i = 1; i < count; ++i)
+                page += "<span style=\"font-family:F" + QString::number(i) + ";font-size:9pt\">x</span>";
+            return page;
+        };
+        QTest::newRow("font families") << faces(b.fontFamilies) << faces(b.fontFamilies + 1) << "font families";
+        const auto sizes = [](int count) {
+            QString page;
+            for (int i = 0; i < count; ++i)
+                page += "<span style=\"font-size:" + QString::number(8 + i) + "pt;FONT-FAMILY:宋体\">x</span>";
+            return page;
+        };
+        QTest::newRow("font sizes") << sizes(b.fontSizes) << sizes(b.fontSizes + 1) << "font sizes";
+        // The first strong character counts when it is right-to-left, as does every change after it.
+        QTest::newRow("changes of direction")
+            << "<p>" + QString("\u05d0a").repeated(b.directionRuns / 2) << "<p>" + QString("\u05d0a").repeated(b.directionRuns / 2) + "\u05d0"
+            << "direction";
+        QTest::newRow("changes of script, blanks and digits counting for none")
+            << "<p>" + QString("数 1 a ").repeated(b.scriptRuns / 2) << "<p>" + QString("数 1 a ").repeated(b.scriptRuns / 2) + "数"
+            << "scripts";
         QTest::newRow("one block, line breaks counted")
             << "<p>" + QString("数<br>").repeated(b.block / 2)
             << "<p>" + QString("数<br>").repeated(b.block / 2 + 1) << "block";

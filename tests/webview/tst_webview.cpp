@@ -374,18 +374,21 @@ private slots:
     }
 
     void otherSitesGoToTheDesktopBrowser() {
+        // The panel speaks plain http alone: https, even to its own host, is another site.
+        const QByteArray tls = "https://" + site_.site().toLatin1() + "/secure";
         site_.routes["/links"] = htmlPage("<a href=\"http://example.org/x\">away</a> "
                                           "<a href=\"mailto:a@b.c\">mail</a> "
                                           "<a href=\"javascript:alert(1)\">js</a> "
-                                          "<a href=\"file:///etc/passwd\">file</a>");
+                                          "<a href=\"file:///etc/passwd\">file</a> <a href=\"" + tls + "\">tls</a>");
         QVERIFY(navigate(site_.url("/links")));
         QSignalSpy navigations(wb_.get(), &TWebBrowser::navigateRequested);
         QVERIFY(clickLink("example.org"));
+        QVERIFY(clickLink("/secure"));
         // Addresses the panel never opens are no links at all: their text shows, nothing to click.
         for (const char* href : {"mailto:", "javascript:", "file:"})
             QVERIFY(!clickLink(href));
-        QCOMPARE(shownLines(*wb_), QStringList{"away mail js file"});
-        QCOMPARE(openedExternally_, QList<QUrl>{QUrl("http://example.org/x")});
+        QCOMPARE(shownLines(*wb_), QStringList{"away mail js file tls"});
+        QCOMPARE(openedExternally_, (QList<QUrl>{QUrl("http://example.org/x"), QUrl(QString::fromLatin1(tls))}));
         QCOMPARE(navigations.size(), 0);
         QCOMPARE(wb_->url().toString(), site_.url("/links"));
         QCOMPARE(site_.requestLines.size(), 1);

@@ -11,6 +11,7 @@
 #include "ServerKit.h"
 #include "WebViewKit.h"
 #include "online/HelpPage.h"
+#include "online/webview/PageWorker.h"
 #include "online/webview/TWebBrowser.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -188,6 +189,48 @@ QByteArray png(int side) {
     return bytes;
 }
 
+// PNG's chunk checksum (CRC-32, as zlib computes it).
+quint32 crc32(QByteArrayView bytes) {
+    quint32 crc = 0xffffffffu;
+    for (char c : bytes) {
+        crc ^= uchar(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG of `side` x `side` with a compressed text chunk of `inflated` zero bytes before its pixels:
+// a decoder that inflated it whole would make that much text out of a small file.
+QByteArray pngWithTextBomb(int side, qsizetype inflated) {
+    const QByteArray plain = png(side);
+    QByteArray zlib = qCompress(QByteArray(inflated, '\0'), 9).mid(4); // without Qt's length prefix
+    QByteArray chunk = "zTXt" + QByteArray("Comment\0\0", 9) + zlib;
+    const quint32 crc = crc32(chunk);
+    QByteArray whole;
+    const auto be32 = [&whole](quint32 v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            whole += char((v >> shift) & 0xff);
+    };
+    whole = plain.left(33); // the signature and IHDR
+    be32(quint32(chunk.size() - 4));
+    whole += chunk;
+    be32(crc);
+    return whole + plain.mid(33);
+}
+
+// How long the worker takes to decode an image, at worst of a few tries.
+double decodeMs(const QByteArray& bytes, bool& decoded) {
+    double worst = 0;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        decoded = !online::decodeImage(bytes).isNull();
+        worst = std::max(worst, t.nsecsElapsed() / 1e6);
+    }
+    return worst;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -230,9 +273,10 @@ int main(int argc, char** argv) {
 
     const QByteArray blocks1 = QByteArray("<p>") + QByteArray("数").repeated(5990);
 
+    const online::PageBounds bounds;
     QByteArray mostFaces;
-    for (int f = 0; f < 8; ++f)
-        for (int z = 0; z < 12; ++z)
+    for (int f = 0; f < bounds.fontFamilies; ++f)
+        for (int z = 0; z < bounds.fontSizes; ++z)
             for (const char* look : {"", "font-weight:bold;", "font-style:italic;", "font-weight:bold;font-style:italic;"})
                 mostFaces += "<span style=\"" + QByteArray(look) + "font-family:Face" + QByteArray::number(f) +
                              ",SimSun;font-size:" + QByteArray::number(8 + z) + "pt\">数独 Sudoku </span>";
@@ -240,12 +284,15 @@ int main(int argc, char** argv) {
     for (int p = 0; p < 16; ++p)
         bidiOverrides += "<p>" + QByteArray("\u202e\u05d0b\u202d\u05d1c\u2067d\u202b").repeated(5900 / 8) + "</p>";
     QByteArray mostDirections = "<p>";
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < bounds.directionRuns / 2; ++i)
         mostDirections += "abc \u05d0\u05d1\u05d2 ";
     mostDirections += "</p>";
     QByteArray scripts;
     for (int p = 0; p < 16; ++p)
         scripts += "<p>" + QByteArray("数a").repeated(2900) + "</p>";
+    QByteArray mostScripts;
+    for (int p = 0; p < 16; ++p)
+        mostScripts += "<p>" + QByteArray("数a").repeated(bounds.scriptRuns / 32) + QByteArray("数").repeated(5000) + "</p>";
     const QByteArray chunked = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n";
     QByteArray slowImages;
     for (int i = 0; i < 6; ++i) {
@@ -298,10 +345,11 @@ int main(int argc, char** argv) {
         {"3,800 spans, a size each (refused)", htmlPage(spans(3800, [](int i) {
              return "font-size:" + QByteArray::number(1 + i % 47) + "." + QByteArray::number(i / 47) + "pt";
          }))},
-        {"8 faces x 12 sizes x bold/italic, the most the bounds let through", htmlPage(mostFaces)},
+        {"every face x size x bold/italic the bounds let through", htmlPage(mostFaces)},
         {"16 paragraphs of nested bidi overrides", htmlPage(bidiOverrides)},
-        {"600 changes of direction, the most the bounds let through", htmlPage(mostDirections)},
-        {"16 paragraphs of Han and Latin letters alternating", htmlPage(scripts)},
+        {"the most changes of direction the bounds let through", htmlPage(mostDirections)},
+        {"16 paragraphs of Han and Latin letters alternating (refused)", htmlPage(scripts)},
+        {"the most changes of script the bounds let through", htmlPage(mostScripts)},
         // Answers made to pin the connection or the window; each is followed by another press.
         {"chunks of one byte at 1 MB/s",
          Loopback::Stream{chunked, QByteArray("1\r\nx\r\n").repeated(1000), 1}},
@@ -323,6 +371,16 @@ int main(int argc, char** argv) {
          response("302 Found", "Location: /" + QByteArray(60 * 1024, 'p') + "\r\n", {})},
         {"six images trickling a byte every 2 s", htmlPage(slowImages + "<p>images</p>"), 6},
     };
+
+    // Images are decoded off the window's thread; how long one keeps that thread, at the bounds.
+    for (const auto& [name, bytes] : QList<std::pair<const char*, QByteArray>>{
+             {"PNG of 1024 x 1024", pngBytes},
+             {"PNG of 1024 x 1024 with a text chunk inflating to 256 MB", pngWithTextBomb(1024, 256 << 20)}}) {
+        bool decoded = false;
+        const double ms = decodeMs(bytes, decoded);
+        std::printf("decode: %s (%lld bytes): %.1f ms, %s\n", name, static_cast<long long>(bytes.size()), ms,
+                    decoded ? "shown" : "refused");
+    }
 
     TWebBrowser view;
     view.resize(209, 369);
