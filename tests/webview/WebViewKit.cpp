@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cstring>
 
@@ -129,7 +130,46 @@ QByteArray localResources(const QString& fifo, const QString& pngOnDisk) {
            "\">shown</td></tr></table><link rel=stylesheet href=\"file://" + fifo.toUtf8() + "\">";
 }
 
+const QByteArray kChunkedHead =
+    "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+QByteArray setCookies(int count) {
+    return "HTTP/1.1 200 OK\r\n" + QByteArray("Set-Cookie: a=b\r\n").repeated(count) + "\r\n<p>x</p>";
+}
+
+QByteArray reasonPhrase(qsizetype bytes) {
+    return "HTTP/1.1 404 " + QByteArray(bytes, 'x') + "\r\nContent-Length: 0\r\n\r\n";
+}
+
+QByteArray cutOff() {
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n" +
+           QByteArray("<p>cut</p>").repeated(11);
+}
+
+QByteArray slowImages(Loopback& site, int count, int intervalMs, int side) {
+    QByteArray tags;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray path = "/slow.png?" + QByteArray::number(i);
+        site.streams[path] = {"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 500000\r\n\r\n", "x",
+                              intervalMs};
+        tags += "<img src=\"" + path + "\" width=\"" + QByteArray::number(side) + "\" height=\"" +
+                QByteArray::number(side) + "\">";
+    }
+    return tags;
+}
+
 } // namespace hostile
+
+bool hoverUntilToolTip(TWebBrowser& view, int position) {
+    view.activateWindow();
+    if (!QTest::qWaitForWindowActive(&view)) return false;
+    QTextCursor c(view.document());
+    c.setPosition(position);
+    const QPoint over = view.viewport()->mapTo(&view, view.cursorRect(c).center());
+    QTest::mouseMove(view.windowHandle(), over - QPoint(0, 1));
+    QTest::mouseMove(view.windowHandle(), over);
+    return QTest::qWaitFor([] { return QToolTip::isVisible(); }, 10000);
+}
 
 bool PanelFixture::showView() {
     wb_ = std::make_unique<TWebBrowser>();

@@ -66,7 +66,19 @@ QByteArray unmatchedEndTags(qsizetype bytes, int open); // `open` elements, then
 QByteArray damagedGbk(qsizetype bytes, quint32 seed);   // random bytes
 QByteArray localResources(const QString& fifo,
                           const QString& pngOnDisk); // images and a style sheet naming local things
+
+// Answers made to pin the connection or the window.
+extern const QByteArray kChunkedHead;     // a 200 whose body comes in chunks
+QByteArray setCookies(int count);         // a 200 with that many Set-Cookie headers
+QByteArray reasonPhrase(qsizetype bytes); // a 404 whose reason phrase is that long
+QByteArray cutOff();                      // says 100,000 bytes, sends 110 and closes
+// `count` images on `site` that say 500,000 bytes and send one every `intervalMs`; their tags.
+QByteArray slowImages(Loopback& site, int count, int intervalMs, int side);
 } // namespace hostile
+
+// Rests the pointer on the character at `position` of the view, as the system would deliver its
+// moves (what wakes a tooltip up; over the active window only), until a tooltip shows.
+bool hoverUntilToolTip(TWebBrowser& view, int position);
 
 // The panel as the tests drive it: a view of the side panel's size whose links to other sites are
 // caught in openedExternally_.

@@ -175,7 +175,7 @@ private slots:
         QTest::addColumn<QByteArray>("streamPiece");
         QTest::addColumn<int>("intervalMs");
         QTest::addColumn<QString>("says");
-        const QByteArray chunked = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n";
+        const QByteArray& chunked = hostile::kChunkedHead;
         QTest::newRow("chunks of one byte, trickled")
             << QByteArray() << chunked << QByteArray("1\r\nx\r\n").repeated(100) << 10 << "在 1.5 秒内没有应答";
         QTest::newRow("chunks of 64 KB at full speed")
@@ -186,15 +186,11 @@ private slots:
             << QByteArray() << QByteArray("HTTP/1.1 200 OK\r\n") << QByteArray("X-A: b\r\n").repeated(50) << 1
             << "应答无法识别";
         QTest::newRow("20,000 Set-Cookie headers")
-            << "HTTP/1.1 200 OK\r\n" + QByteArray("Set-Cookie: a=b\r\n").repeated(20000) + "\r\n<p>x</p>"
-            << QByteArray() << QByteArray() << 0 << "应答无法识别";
+            << hostile::setCookies(20000) << QByteArray() << QByteArray() << 0 << "应答无法识别";
         QTest::newRow("a reason phrase of 1 MB")
-            << "HTTP/1.1 404 " + QByteArray(1024 * 1024, 'x') + "\r\nContent-Length: 0\r\n\r\n" << QByteArray()
-            << QByteArray() << 0 << "应答无法识别";
+            << hostile::reasonPhrase(1024 * 1024) << QByteArray() << QByteArray() << 0 << "应答无法识别";
         QTest::newRow("cut off: 100,000 bytes said, 110 sent")
-            << "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n" +
-                   QByteArray("<p>cut</p>").repeated(11)
-            << QByteArray() << QByteArray() << 0 << "应答没有传完";
+            << hostile::cutOff() << QByteArray() << QByteArray() << 0 << "应答没有传完";
     }
     void answersThatNeverEndLetTheNextPressThrough() {
         QFETCH(QByteArray, answer);
@@ -221,13 +217,7 @@ private slots:
     // Images that trickle in: a few at a time, each under the page's deadline, and a press for
     // another page goes out at once and drops them.
     void slowImagesHoldNothingForLong() {
-        QByteArray page;
-        for (int i = 0; i < 6; ++i) {
-            const QByteArray path = "/slow.png?" + QByteArray::number(i);
-            site_.streams[path] = {"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 500000\r\n\r\n",
-                                   "x", 200};
-            page += "<img src=\"" + path + "\" width=\"4\" height=\"4\">";
-        }
+        const QByteArray page = hostile::slowImages(site_, 6, 200, 4);
         site_.routes["/images"] = htmlPage(page + "<p>images</p>");
         site_.routes["/after"] = htmlPage("<p>after</p>");
         QSignalSpy loaded(wb_.get(), &TWebBrowser::imageLoaded);
@@ -269,16 +259,7 @@ private slots:
         site_.routes["/title"] = htmlPage("<p title=\"" + attribute + "\">悬停悬停悬停</p>");
         QVERIFY(navigate(site_.url("/title")));
         const int requestsBefore = wb_->resourceRequests();
-        // Tooltips wake up only over the active window.
-        wb_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(wb_.get()));
-        QTextCursor c(wb_->document());
-        c.setPosition(2);
-        // Through the window, as the system delivers a pointer's moves (what wakes a tooltip up).
-        const QPoint over = wb_->viewport()->mapTo(wb_.get(), wb_->cursorRect(c).center());
-        QTest::mouseMove(wb_->windowHandle(), over - QPoint(0, 1));
-        QTest::mouseMove(wb_->windowHandle(), over);
-        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 10000);
+        QVERIFY(hoverUntilToolTip(*wb_, 2));
         // No markup of the page's reaches the tooltip (read here, it would load what it names).
         for (const char* tag : {"<style", "<img", "<b>", "<a "})
             QVERIFY2(!QToolTip::text().contains(tag), qPrintable(QToolTip::text()));

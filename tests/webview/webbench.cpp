@@ -293,13 +293,8 @@ int main(int argc, char** argv) {
     QByteArray mostScripts;
     for (int p = 0; p < 16; ++p)
         mostScripts += "<p>" + QByteArray("数a").repeated(bounds.scriptRuns / 32) + QByteArray("数").repeated(5000) + "</p>";
-    const QByteArray chunked = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n";
-    QByteArray slowImages;
-    for (int i = 0; i < 6; ++i) {
-        const QByteArray path = "/slow.png?" + QByteArray::number(i);
-        site.streams[path] = {"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 500000\r\n\r\n", "x", 2000};
-        slowImages += "<img src=\"" + path + "\" width=\"20\" height=\"20\">";
-    }
+    const QByteArray& chunked = hostile::kChunkedHead;
+    const QByteArray slowImages = hostile::slowImages(site, 6, 2000, 20);
 
     QList<Case> corpus{
         {"help page (written, not fetched)",
@@ -356,13 +351,9 @@ int main(int argc, char** argv) {
         {"chunks of 64 KB at full speed",
          Loopback::Stream{chunked, "10000\r\n" + QByteArray(65536, 'x') + "\r\n", 0}},
         {"100 Continue without end", Loopback::Stream{{}, "HTTP/1.1 100 Continue\r\n\r\n", 0}},
-        {"20,000 Set-Cookie headers",
-         "HTTP/1.1 200 OK\r\n" + QByteArray("Set-Cookie: a=b\r\n").repeated(20000) + "\r\n<p>x</p>"},
-        {"a reason phrase of 1 MB",
-         "HTTP/1.1 404 " + QByteArray(1024 * 1024, 'x') + "\r\nContent-Length: 0\r\n\r\n"},
-        {"cut off: 100,000 bytes said, 110 sent",
-         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n" +
-             QByteArray("<p>cut</p>").repeated(11)},
+        {"20,000 Set-Cookie headers", hostile::setCookies(20000)},
+        {"a reason phrase of 1 MB", hostile::reasonPhrase(1024 * 1024)},
+        {"cut off: 100,000 bytes said, 110 sent", hostile::cutOff()},
         {"packed with brotli, never asked for",
          response("200 OK", "Content-Type: text/html\r\nContent-Encoding: br\r\n", QByteArray(4096, '\x0b'))},
         {"a redirect to another site of 60,000 characters",

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
-#include <QTextCursor>
 #include <QToolTip>
 #include <QPainter>
 #include <QSignalSpy>
@@ -96,27 +95,17 @@ int main(int argc, char** argv) {
     save(view, folder, "offsite.png");
 
     // The panel after each answer made to pin the connection or the window.
-    const QByteArray chunked = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray& chunked = hostile::kChunkedHead;
     hostileSite.streams["/trickle"] = {chunked, QByteArray("1\r\nx\r\n").repeated(10), 10};
     hostileSite.streams["/flood"] = {chunked, "10000\r\n" + QByteArray(65536, 'x') + "\r\n", 0};
     hostileSite.streams["/continue"] = {{}, "HTTP/1.1 100 Continue\r\n\r\n", 1};
-    hostileSite.routes["/cookies"] =
-        "HTTP/1.1 200 OK\r\n" + QByteArray("Set-Cookie: a=b\r\n").repeated(20000) + "\r\n<p>x</p>";
-    hostileSite.routes["/reason"] = "HTTP/1.1 404 " + QByteArray(1024 * 1024, 'x') + "\r\nContent-Length: 0\r\n\r\n";
-    hostileSite.routes["/cut"] =
-        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n" +
-        QByteArray("<p>cut</p>").repeated(11);
+    hostileSite.routes["/cookies"] = hostile::setCookies(20000);
+    hostileSite.routes["/reason"] = hostile::reasonPhrase(1024 * 1024);
+    hostileSite.routes["/cut"] = hostile::cutOff();
     hostileSite.routes["/brotli"] = response("200 OK", "Content-Type: text/html\r\nContent-Encoding: br\r\n", "x");
     hostileSite.routes["/far"] = response("302 Found", "Location: http://example.org/" + QByteArray(60000, 'p') + "\r\n", {});
     hostileSite.routes["/long"] = response("302 Found", "Location: /" + QByteArray(60 * 1024, 'p') + "\r\n", {});
-    QByteArray slowImages;
-    for (int i = 0; i < 6; ++i) {
-        const QByteArray path = "/slow.png?" + QByteArray::number(i);
-        hostileSite.streams[path] = {"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 500000\r\n\r\n",
-                                     "x", 2000};
-        slowImages += "<img src=\"" + path + "\" width=\"40\" height=\"40\">";
-    }
-    hostileSite.routes["/images"] = htmlPage(slowImages + "<p>六张慢图</p>");
+    hostileSite.routes["/images"] = htmlPage(hostile::slowImages(hostileSite, 6, 2000, 40) + "<p>六张慢图</p>");
     for (const char* name : {"trickle", "flood", "continue", "cookies", "reason", "cut", "brotli", "far", "long"}) {
         navigate(view, hostileSite.url(QStringLiteral("/") + QLatin1String(name)));
         save(view, folder, qPrintable(QStringLiteral("answer-%1.png").arg(QLatin1String(name))));
@@ -131,14 +120,7 @@ int main(int argc, char** argv) {
     hostileSite.routes["/title"] =
         htmlPage("<p title=\"&lt;style&gt;@import'/dev/zero';&lt;/style&gt;  两个空格  照样保留\">悬停在这行字上</p>");
     navigate(view, hostileSite.url("/title"));
-    view.activateWindow();
-    if (!QTest::qWaitForWindowActive(&view)) qFatal("view not active");
-    QTextCursor c(view.document());
-    c.setPosition(3);
-    const QPoint over = view.viewport()->mapTo(&view, view.cursorRect(c).center());
-    QTest::mouseMove(view.windowHandle(), over - QPoint(0, 1));
-    QTest::mouseMove(view.windowHandle(), over);
-    if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 10000)) qFatal("no tooltip");
+    if (!hoverUntilToolTip(view, 3)) qFatal("no tooltip");
     QTest::qWait(300);
     const QRect around = view.frameGeometry().adjusted(0, 0, 300, 0);
     const QString file = QDir(folder).filePath(QStringLiteral("tooltip.png"));
