@@ -1,6 +1,8 @@
 // How long the side panel keeps the event loop from running, page by page: a corpus of hostile
-// pages of up to 1 MB, made here, and the game server's real leaderboard of 50 rows, each served
-// from loopback and shown by the view as the game shows it. A zero-interval timer beats whenever
+// pages of up to 1 MB and hostile answers (streams that never end, floods of headers, cut-off
+// bodies, slow images), made here, and the game server's real leaderboard of 50 rows, each served
+// from loopback and shown by the view as the game shows it; after each, the next press must reach
+// the server. It also times the worker's decode of the largest images the panel accepts. A zero-interval timer beats whenever
 // the loop is free; the longest gap between two beats, from the navigation until the page is laid
 // out whole (its images included), is the time the window could not answer.
 //
