@@ -4,7 +4,7 @@
 #include "app/TApplication.h"
 #include "app/TForm1.h"
 #include "app/WindowIcon.h"
-#include "online/webview/ProcessEnd.h"
+#include "app/process/ProcessEnd.h"
 
 #include <QDir>
 #include <QLocale>
@@ -34,5 +34,5 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return online::endProcess(run(argc, argv));
+    return process::endProcess(run(argc, argv));
 }

@@ -1,12 +1,12 @@
 #include "game/Nickname.h"
 
-#include "game/Gbk.h"
+#include "codec/Gbk.h"
 
 namespace game {
 
 NicknameVerdict checkNicknameBytes(QByteArrayView gbk, QString* text) {
     if (gbk.size() < kNicknameMinBytes || gbk.size() > kNicknameMaxBytes) return NicknameVerdict::BadLength;
-    const std::optional<QString> name = fromGbk(gbk);
+    const std::optional<QString> name = codec::fromGbk(gbk);
     if (!name) return NicknameVerdict::Unreadable;
     bool control = false;
     for (QChar c : *name) {
@@ -29,7 +29,7 @@ NicknameCheck checkNickname(const QString& boxText) {
     if (first == last) return {NicknameVerdict::Empty, {}};
 
     // The stored name is GBK bytes; a character GBK lacks would come back as something else.
-    std::optional<QByteArray> gbk = toGbk(QStringView(boxText).sliced(first, last - first));
+    std::optional<QByteArray> gbk = codec::toGbk(QStringView(boxText).sliced(first, last - first));
     if (!gbk) return {NicknameVerdict::Unencodable, {}};
     const NicknameVerdict verdict = checkNicknameBytes(*gbk);
     if (verdict != NicknameVerdict::Accepted) return {verdict, {}};

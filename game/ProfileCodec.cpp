@@ -1,6 +1,6 @@
 #include "game/ProfileCodec.h"
 
-#include "game/Gbk.h"
+#include "codec/Gbk.h"
 #include "game/Levels.h"
 
 #include <algorithm>
@@ -78,7 +78,7 @@ void setProfileName(TProfile& p, const QByteArray& gbk) {
 }
 
 QString profileNameText(const TProfile& p) {
-    return fromGbkForDisplay(profileNameBytes(p));
+    return codec::fromGbkForDisplay(profileNameBytes(p));
 }
 
 QString rankBoxText(const TProfile& p) {

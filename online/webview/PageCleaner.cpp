@@ -167,13 +167,16 @@ void appendEscaped(QString& out, QStringView text, bool inAttribute) {
 
 // Characters a page's text may show. Runs of white space become one blank, as the engine would
 // make them anyway; control characters and the Unicode line and paragraph separators (which the
-// engine would take for line breaks and new paragraphs) become blanks or go.
+// engine would take for line breaks and new paragraphs) become blanks or go. So do the explicit
+// embeddings, overrides and isolates of bidirectional text: nested, they make the engine's bidi
+// algorithm work for each level on every line, and the server's pages need none of them.
 enum class Shown { Keep, Blank, Drop };
 Shown shown(QChar c) {
     const char16_t u = c.unicode();
     if (u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == '\f' || u == 0x2028 || u == 0x2029)
         return Shown::Blank;
     if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0xfffe || u == 0xffff) return Shown::Drop;
+    if ((u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069)) return Shown::Drop;
     return Shown::Keep;
 }
 
@@ -227,6 +230,7 @@ public:
     QString body() const { return body_; }
     QString bodyAttributes() const { return bodyAttributes_; }
     const QString& styleText() const { return style_; }
+    style::FontUse& fonts() { return fonts_; }
 
 private:
     enum class Context { Flow, Head, Table, RowGroup, Row };
@@ -275,6 +279,11 @@ private:
     int tableDepth_ = 0;
     int tableCells_ = 0;
     int images_ = 0;
+    mutable style::FontUse fonts_; // named in attributes (commonAttributes) and the style sheet
+    QChar::Direction direction_ = QChar::DirL; // of the last strong character
+    int directionRuns_ = 0;
+    QChar::Script script_ = QChar::Script_Latin; // of the last character with a script of its own
+    int scriptRuns_ = 0;
 };
 
 QString Writer::commonAttributes(const xmlNode* n) const {
@@ -287,18 +296,24 @@ QString Writer::commonAttributes(const xmlNode* n) const {
         if (!classes.isEmpty()) put(out, "class", classes.join(u' '));
     }
     if (hasAttribute(n, "style")) {
-        const style::Declarations d = style::declarations(attribute(n, "style"));
+        const style::Declarations d = style::declarations(attribute(n, "style"), &fonts_);
         if (!d.css.isEmpty()) put(out, "style", d.css);
     }
     if (hasAttribute(n, "title")) {
-        const QString title = attribute(n, "title").simplified().left(200);
-        if (!title.isEmpty()) {
-            out += u" title=\"";
-            for (QChar c : title) {
-                if (shown(c) == Shown::Keep) appendEscaped(out, QStringView(&c, 1), true);
+        // A tooltip keeps its blanks and its lines as written (the view shows it as plain text);
+        // line breaks go as character references, which the rich-text engine's parser keeps.
+        const QString title = attribute(n, "title").left(200);
+        QString written;
+        for (QChar c : title) {
+            if (c == u'\n') {
+                written += u"&#10;";
+            } else if (shown(c) == Shown::Blank) {
+                if (c != u'\r') written += u' ';
+            } else if (shown(c) == Shown::Keep) {
+                appendEscaped(written, QStringView(&c, 1), true);
             }
-            out += u'"';
         }
+        if (!title.trimmed().isEmpty()) out += u" title=\""_s + written + QChar(u'"');
     }
     return out;
 }
@@ -333,6 +348,19 @@ bool Writer::text(const xmlNode* n, Context context) {
             }
             appendEscaped(body_, QStringView(&c, 1), false);
             ++added;
+            // Each change of direction is a run of its own for the layout's bidi algorithm and
+            // its shaper: cheap a few at a time, not as every other character.
+            if (const QChar::Direction d = c.direction(); d == QChar::DirL || d == QChar::DirR || d == QChar::DirAL) {
+                const QChar::Direction strong = d == QChar::DirL ? QChar::DirL : QChar::DirR;
+                if (strong != direction_ && ++directionRuns_ > bounds_.directionRuns) return refuse("direction");
+                direction_ = strong;
+            }
+            // So is each change of script, shaped on its own (blanks, digits and punctuation go
+            // with either side).
+            if (const QChar::Script script = c.script(); script > QChar::Script_Common) {
+                if (script != script_ && ++scriptRuns_ > bounds_.scriptRuns) return refuse("scripts");
+                script_ = script;
+            }
         }
     }
     if (blank) {
@@ -365,7 +393,7 @@ void Writer::readBody(const xmlNode* n) {
     if (bodySeen_) return;
     bodySeen_ = true;
     if (hasAttribute(n, "style")) {
-        const style::Declarations d = style::declarations(attribute(n, "style"));
+        const style::Declarations d = style::declarations(attribute(n, "style"), &fonts_);
         page_.hidesHorizontalScrollBar = d.hidesHorizontalScrollBar;
         page_.hidesVerticalScrollBar = d.hidesVerticalScrollBar;
         if (!d.css.isEmpty()) put(bodyAttributes_, "style", d.css);
@@ -375,8 +403,7 @@ void Writer::readBody(const xmlNode* n) {
 
 bool Writer::image(const xmlNode* n) {
     const QUrl url = pageUrl_.resolved(QUrl(attribute(n, "src").trimmed()));
-    const bool web = url.scheme() == u"http" || url.scheme() == u"https";
-    if (!web || !url.isValid() || url.host().isEmpty() || !sameSite(url, pageUrl_)) return true;
+    if (!panelFetches(url) || !sameSite(url, pageUrl_)) return true;
     if (++images_ > bounds_.images) return refuse("images");
     qsizetype index = page_.images.indexOf(url);
     if (index < 0) {
@@ -398,9 +425,9 @@ bool Writer::anchor(const xmlNode* n) {
     if (href.startsWith(u'#')) {
         const QString fragment = href.mid(1);
         if (isAnchorName(fragment)) attributes += u" href=\"#"_s + fragment + QChar(u'"');
-    } else if (!href.isEmpty() && href.size() <= 2048) {
+    } else if (!href.isEmpty() && href.size() <= kMaxLinkLength) {
         const QUrl url = pageUrl_.resolved(QUrl(href));
-        if (url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") && !url.host().isEmpty()) {
+        if (isWebAddress(url)) {
             attributes += u" href=\"";
             appendEscaped(attributes, url.toString(QUrl::FullyEncoded), true);
             attributes += u'"';
@@ -627,10 +654,12 @@ CleanPage cleanPage(QStringView text, const QUrl& pageUrl, const PageBounds& bou
     if (doc && !writer.write(doc->children)) return page;
     QString css;
     if (!writer.styleText().isEmpty()) {
-        const std::optional<QString> sheet = style::styleSheet(writer.styleText(), bounds.styleRules);
+        const std::optional<QString> sheet = style::styleSheet(writer.styleText(), bounds.styleRules, &writer.fonts());
         if (!sheet) return refused("style");
         css = *sheet;
     }
+    if (writer.fonts().families.size() > bounds.fontFamilies) return refused("font families");
+    if (writer.fonts().sizes.size() > bounds.fontSizes) return refused("font sizes");
     QString html = QStringLiteral("<html><head>");
     if (!page.title.isEmpty()) {
         html += u"<title>";

@@ -26,7 +26,15 @@ struct PageBounds {
     qsizetype styleText = 16384;
     int styleRules = 64;
     int images = 64;
+    // What the rich-text engine's layout pays for beyond the characters (see the benchmark):
+    int fontFamilies = 4;   // distinct face lists named by the page's styles
+    int fontSizes = 8;      // distinct font sizes named by them
+    int directionRuns = 600; // changes between left-to-right and right-to-left text, page-wide
+    int scriptRuns = 2000;   // changes of script (Han, Latin, Arabic, ...), page-wide
 };
+
+// The longest link address a page keeps (written out in full, percent-escapes and all).
+constexpr qsizetype kMaxLinkLength = 2048;
 
 struct CleanPage {
     bool refused = false;       // beyond a bound: the panel shows its own page instead

@@ -40,7 +40,7 @@ public:
     // the documents go.
     PageWorker(std::shared_ptr<std::atomic<quint64>> wanted, QThread* viewThread, const QFont& font,
                int margin)
-        : FWanted(std::move(wanted)), FViewThread(viewThread), FFont(font), FMargin(margin) {}
+        : wanted_(std::move(wanted)), viewThread_(viewThread), font_(font), margin_(margin) {}
 
     void prepare(quint64 generation, const QByteArray& body, const QByteArray& contentType, bool html,
                  const QUrl& url, const online::PageBounds& bounds, const ViewArea& area);
@@ -51,18 +51,18 @@ signals:
     void imageDecoded(quint64 generation, int index, const QImage& image);
 
 private:
-    std::shared_ptr<std::atomic<quint64>> FWanted;
-    QThread* FViewThread;
-    QFont FFont;
-    int FMargin;
-    PanelImages FNoImages; // sizes images for the measuring layout, as the view does before they come
+    std::shared_ptr<std::atomic<quint64>> wanted_;
+    QThread* viewThread_;
+    QFont font_;
+    int margin_;
+    PanelImages noImages_; // sizes images for the measuring layout, as the view does before they come
 };
 
 namespace online {
 
-// An image of a page as the panel accepts it: PNG, JPEG, GIF or BMP, no side above kMaxImageSide
-// and no more than kMaxImagePixels, checked from its header before a pixel is decoded; null for
-// anything else.
+// An image of a page as the panel accepts it: PNG, no side above kMaxImageSide and no more than
+// kMaxImagePixels, checked from its header before a pixel is decoded; null for anything else (a
+// JPEG or GIF is refused by its first bytes).
 constexpr int kMaxImageSide = 1024;
 constexpr qint64 kMaxImagePixels = 1024 * 1024;
 constexpr qint64 kMaxImageBytes = 1024 * 1024;

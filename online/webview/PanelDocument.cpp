@@ -11,7 +11,7 @@ PanelDocument::PanelDocument(QObject* parent) : QTextDocument(parent) {}
 QVariant PanelDocument::loadResource(int type, const QUrl& name) {
     Q_UNUSED(type)
     Q_UNUSED(name)
-    ++FResourceRequests;
+    ++resourceRequests_;
     // Not null: a null answer is where QTextDocument goes on to read files, qrc: and data: itself.
     return QByteArray("");
 }
@@ -20,7 +20,7 @@ QSizeF PanelImages::intrinsicSize(QTextDocument* doc, int position, const QTextF
     Q_UNUSED(doc)
     Q_UNUSED(position)
     const QTextImageFormat f = format.toImageFormat();
-    const QImage image = FImages.value(online::imageIndex(f.name()));
+    const QImage image = images_.value(online::imageIndex(f.name()));
     const bool hasWidth = f.hasProperty(QTextFormat::ImageWidth);
     const bool hasHeight = f.hasProperty(QTextFormat::ImageHeight);
     QSizeF size(hasWidth ? f.width() : 0, hasHeight ? f.height() : 0);
@@ -42,7 +42,7 @@ void PanelImages::drawObject(QPainter* painter, const QRectF& rect, QTextDocumen
                              const QTextFormat& format) {
     Q_UNUSED(doc)
     Q_UNUSED(position)
-    const QImage image = FImages.value(online::imageIndex(format.toImageFormat().name()));
+    const QImage image = images_.value(online::imageIndex(format.toImageFormat().name()));
     if (!image.isNull()) painter->drawImage(rect, image);
 }
 

@@ -18,13 +18,13 @@ public:
     explicit PanelDocument(QObject* parent = nullptr);
 
     // Every resource the engine asks for, for the curious (and the tests): it is never loaded.
-    int resourceRequests() const { return FResourceRequests; }
+    int resourceRequests() const { return resourceRequests_; }
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
 
 private:
-    int FResourceRequests = 0;
+    int resourceRequests_ = 0;
 };
 
 // Draws the images of the page shown, by the names the cleaner gave them, in place of the engine's
@@ -36,16 +36,16 @@ public:
     // The largest side an image is shown at, whatever the page says.
     static constexpr int kMaxSide = 2048;
 
-    void clear() { FImages.clear(); }
-    void insert(int index, const QImage& image) { FImages.insert(index, image); }
-    QImage image(int index) const { return FImages.value(index); }
+    void clear() { images_.clear(); }
+    void insert(int index, const QImage& image) { images_.insert(index, image); }
+    QImage image(int index) const { return images_.value(index); }
 
     QSizeF intrinsicSize(QTextDocument* doc, int position, const QTextFormat& format) override;
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int position,
                     const QTextFormat& format) override;
 
 private:
-    QHash<int, QImage> FImages;
+    QHash<int, QImage> images_;
 };
 
 // A document of the cleaned page, laid out by nothing yet: the page's HTML (or plain text) with

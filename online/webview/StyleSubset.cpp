@@ -183,7 +183,7 @@ bool isClassName(QStringView name) {
     return true;
 }
 
-Declarations declarations(QStringView text) {
+Declarations declarations(QStringView text, FontUse* use) {
     Declarations out;
     for (QStringView declaration : split(text, u';')) {
         const qsizetype colon = declaration.indexOf(u':');
@@ -207,13 +207,16 @@ Declarations declarations(QStringView text) {
             if (name != u"overflow-x") out.hidesVerticalScrollBar = true;
             continue;
         }
-        if (const std::optional<QString> kept = keptValue(name, value))
-            out.css += name + QChar(u':') + *kept + QChar(u';');
+        const std::optional<QString> kept = keptValue(name, value);
+        if (!kept) continue;
+        out.css += name + QChar(u':') + *kept + QChar(u';');
+        if (use && name == u"font-family") use->families.insert(kept->toLower());
+        if (use && name == u"font-size") use->sizes.insert(*kept);
     }
     return out;
 }
 
-std::optional<QString> styleSheet(QStringView source, int maxRules) {
+std::optional<QString> styleSheet(QStringView source, int maxRules, FontUse* use) {
     const QString text = withoutComments(source);
     QString out;
     int rules = 0;
@@ -266,8 +269,9 @@ std::optional<QString> styleSheet(QStringView source, int maxRules) {
             selectors << (dot < 0 ? s.toString().toLower()
                                   : s.first(dot).toString().toLower() + s.sliced(dot).toString());
         }
-        const Declarations kept = declarations(body);
-        if (selectors.isEmpty() || kept.css.isEmpty()) continue;
+        if (selectors.isEmpty()) continue;
+        const Declarations kept = declarations(body, use);
+        if (kept.css.isEmpty()) continue;
         if (++rules > maxRules) return std::nullopt;
         out += selectors.join(u',') + QChar(u'{') + kept.css + QChar(u'}');
     }

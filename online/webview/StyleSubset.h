@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -22,11 +23,20 @@ struct Declarations {
     bool hidesHorizontalScrollBar = false;
     bool hidesVerticalScrollBar = false;
 };
-// The declarations of a style attribute ("color:red; font-size:9pt").
-Declarations declarations(QStringView text);
+// The faces and sizes a page names, as kept. Each distinct one costs the rich-text engine a look-up
+// of the face (with its fallbacks, when the system lacks it) and fonts made at that size, which a
+// page of thousands of them turns into seconds: the cleaner bounds how many a page may name.
+struct FontUse {
+    QSet<QString> families;
+    QSet<QString> sizes;
+};
+
+// The declarations of a style attribute ("color:red; font-size:9pt"); the faces and sizes kept
+// are added to `use` when given.
+Declarations declarations(QStringView text, FontUse* use = nullptr);
 
 // A style sheet cut down to rules of simple selectors (an element the panel keeps, .class or
 // element.class) and the declarations above. Nothing when it holds more than maxRules such rules.
-std::optional<QString> styleSheet(QStringView text, int maxRules);
+std::optional<QString> styleSheet(QStringView text, int maxRules, FontUse* use = nullptr);
 
 } // namespace online::style

@@ -5,9 +5,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QHelpEvent>
+#include <QToolTip>
 
 namespace {
 
@@ -32,50 +31,34 @@ void installSongTiSubstitutes() {
     (void)installed;
 }
 
-bool isWeb(const QUrl& url) {
-    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-}
-
-QNetworkRequest requestFor(const QUrl& url) {
-    QNetworkRequest request(url);
-    // Redirects are the view's to follow (onFinished): within the site they are, elsewhere never.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Sorvika"));
-    return request;
-}
-
-// What the network layer says, in the player's language.
-QString reasonText(QNetworkReply::NetworkError error) {
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
+// What the socket says, in the player's language.
+QString reasonText(const HttpGet& request) {
+    switch (request.socketError()) {
+    case QAbstractSocket::ConnectionRefusedError:
         return QStringLiteral("连接被拒绝");
-    case QNetworkReply::HostNotFoundError:
+    case QAbstractSocket::HostNotFoundError:
         return QStringLiteral("找不到这台服务器");
-    case QNetworkReply::RemoteHostClosedError:
+    case QAbstractSocket::RemoteHostClosedError:
         return QStringLiteral("服务器关闭了连接");
-    case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("安全连接失败");
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::UnknownNetworkError:
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::SocketTimeoutError:
+    case QAbstractSocket::UnknownSocketError:
         return QStringLiteral("网络不通");
     default:
-        return {};
+        return request.socketErrorString();
     }
 }
 
-bool isUnreachable(QNetworkReply::NetworkError error) {
-    return error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::HostNotFoundError ||
-           error == QNetworkReply::RemoteHostClosedError ||
-           error == QNetworkReply::NetworkSessionFailedError ||
-           error == QNetworkReply::TemporaryNetworkFailureError ||
-           error == QNetworkReply::UnknownNetworkError;
+// A tooltip as the page's author wrote it: the rich-text engine behind QToolTip would take a title
+// such as "<style>@import '/dev/zero'</style>" for markup and load what it names. Escaped and kept
+// as it stands (blanks and line breaks included), it is only ever text.
+QString plainToolTip(const QString& title) {
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + title.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 } // namespace
 
-TWebBrowser::TWebBrowser(QWidget* parent) : QTextBrowser(parent), FTimeoutMs(online::kPageTimeoutMs) {
+TWebBrowser::TWebBrowser(QWidget* parent) : QTextBrowser(parent), timeoutMs_(online::kPageTimeoutMs) {
     setObjectName(QStringLiteral("WB"));
     setFrameShape(QFrame::NoFrame);
     setOpenLinks(false);
@@ -91,34 +74,27 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QTextBrowser(parent), FTimeoutMs(onl
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    FOpenExternally = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    FDeadline.setSingleShot(true);
-    connect(&FDeadline, &QTimer::timeout, this, &TWebBrowser::onTimeout);
-    FLoadingHint.setSingleShot(true);
-    FLoadingHint.setInterval(kLoadingHintDelayMs);
-    connect(&FLoadingHint, &QTimer::timeout, this, [this] {
-        if (isLoading()) showOwnPage(online::loadingPage(FLoadingUrl), FUrl, true);
+    openExternally_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    loadingHint_.setSingleShot(true);
+    loadingHint_.setInterval(kLoadingHintDelayMs);
+    connect(&loadingHint_, &QTimer::timeout, this, [this] {
+        if (isLoading()) showOwnPage(online::loadingPage(loadingUrl_), url_, true);
     });
     connect(this, &QTextBrowser::anchorClicked, this, &TWebBrowser::onAnchorClicked);
 }
 
 TWebBrowser::~TWebBrowser() {
     cancel();
-    if (FWorkerThread.isRunning()) {
-        FWorkerThread.quit();
-        FWorkerThread.wait();
+    if (workerThread_.isRunning()) {
+        workerThread_.quit();
+        workerThread_.wait();
     }
-    delete FWorker;
+    delete worker_;
     setDocument(nullptr); // the view lets go of the page's document before it goes
 }
 
-QNetworkAccessManager* TWebBrowser::network() {
-    if (!FNetwork) FNetwork = new QNetworkAccessManager(this);
-    return FNetwork;
-}
-
 PageWorker* TWebBrowser::worker() {
-    if (FWorker) return FWorker;
+    if (worker_) return worker_;
     static const int registered = [] {
         qRegisterMetaType<PreparedPage>();
         qRegisterMetaType<ViewArea>();
@@ -126,16 +102,16 @@ PageWorker* TWebBrowser::worker() {
         return 0;
     }();
     (void)registered;
-    FWorker = new PageWorker(FWanted, thread(), font(), kDocumentMargin);
-    FWorker->moveToThread(&FWorkerThread);
-    connect(this, &TWebBrowser::prepareRequested, FWorker, &PageWorker::prepare);
-    connect(this, &TWebBrowser::imageDecodeRequested, FWorker, &PageWorker::decodeImage);
-    connect(FWorker, &PageWorker::prepared, this, &TWebBrowser::onPrepared);
-    connect(FWorker, &PageWorker::imageDecoded, this, &TWebBrowser::onImageDecoded);
-    FWorkerThread.setObjectName(QStringLiteral("side panel pages"));
+    worker_ = new PageWorker(wanted_, thread(), font(), kDocumentMargin);
+    worker_->moveToThread(&workerThread_);
+    connect(this, &TWebBrowser::prepareRequested, worker_, &PageWorker::prepare);
+    connect(this, &TWebBrowser::imageDecodeRequested, worker_, &PageWorker::decodeImage);
+    connect(worker_, &PageWorker::prepared, this, &TWebBrowser::onPrepared);
+    connect(worker_, &PageWorker::imageDecoded, this, &TWebBrowser::onImageDecoded);
+    workerThread_.setObjectName(QStringLiteral("side panel pages"));
     // Below the window's own thread where the system allows it, so that the window is served first.
-    FWorkerThread.start(QThread::LowPriority);
-    return FWorker;
+    workerThread_.start(QThread::LowPriority);
+    return worker_;
 }
 
 void TWebBrowser::Navigate(const QString& text) {
@@ -149,143 +125,127 @@ void TWebBrowser::Navigate(const QString& text) {
         emit loadFinished(true);
         return;
     }
-    if (!url.isValid() || !isWeb(url) || url.host().isEmpty()) {
-        FLoadingUrl = url;
+    if (!online::panelFetches(url)) {
+        loadingUrl_ = url;
         fail(int(PageFailure::Unsupported));
         return;
     }
-    FRedirects = 0;
+    redirects_ = 0;
     start(url);
 }
 
 void TWebBrowser::WriteDocument(const QString& html) {
     cancel();
     // The program's own text is small: cleaned here, under the same rules as any page.
-    online::CleanPage page = online::cleanPage(html, kBlank, FBounds);
+    online::CleanPage page = online::cleanPage(html, kBlank, bounds_);
     if (page.refused) page = online::cleanPage(online::errorPage(PageFailure::TooComplex, kBlank), kBlank);
     showPage(page, kBlank);
 }
 
 void TWebBrowser::start(const QUrl& url) {
-    FLoadingUrl = url;
-    FBody.clear();
-    FReply = network()->get(requestFor(url));
-    connect(FReply, &QNetworkReply::metaDataChanged, this, [this] {
-        const QVariant length = FReply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > online::kMaxPageBytes) fail(int(PageFailure::TooLarge));
-    });
-    connect(FReply, &QNetworkReply::readyRead, this, &TWebBrowser::onReadyRead);
-    connect(FReply, &QNetworkReply::finished, this, &TWebBrowser::onFinished);
-    FDeadline.start(FTimeoutMs);
-    FLoadingHint.start();
+    loadingUrl_ = url;
+    request_ = new HttpGet(url, online::kMaxPageBytes, timeoutMs_, this);
+    connect(request_, &HttpGet::headersReceived, this, &TWebBrowser::onHeaders);
+    connect(request_, &HttpGet::finished, this, &TWebBrowser::onFinished);
+    loadingHint_.start();
     viewport()->setCursor(Qt::BusyCursor);
 }
 
 void TWebBrowser::cancel() {
-    FWanted->store(++FGeneration);
-    FCleaning = 0;
-    FDeadline.stop();
-    FLoadingHint.stop();
-    if (!FReply) return;
-    QNetworkReply* reply = FReply;
-    FReply = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
-}
-
-void TWebBrowser::onReadyRead() {
-    FBody += FReply->readAll();
-    if (FBody.size() > online::kMaxPageBytes) fail(int(PageFailure::TooLarge));
+    wanted_->store(++generation_);
+    cleaning_ = 0;
+    loadingHint_.stop();
+    abortImages(); // the page they were for is on its way out
+    if (!request_) return;
+    HttpGet* request = request_;
+    request_ = nullptr;
+    request->abort(); // the connection goes now, whatever the answer was doing
+    request->deleteLater();
 }
 
 // The site is the one the player asked for. A redirect within it is followed (a few times at
 // most); one that leaves it ends the navigation here, as a link to another site would, with a page
-// that names where it went.
+// that names where it went. Its body is never read.
+void TWebBrowser::onHeaders() {
+    const int status = request_->status();
+    const QByteArray location = request_->header("Location");
+    if (status < 300 || status >= 400 || location.isEmpty()) return;
+    redirect(request_->url().resolved(QUrl::fromEncoded(location, QUrl::TolerantMode)));
+}
+
 void TWebBrowser::redirect(const QUrl& target) {
-    const QUrl from = FLoadingUrl;
+    const QUrl from = loadingUrl_;
     if (!online::sameSite(target, from) || target.host().isEmpty()) {
         cancel();
-        FBody.clear();
         showOwnPage(online::offSitePage(from, target), from, false);
         return;
     }
-    if (++FRedirects > online::kMaxRedirects) return fail(int(PageFailure::TooManyRedirects));
+    if (++redirects_ > online::kMaxRedirects) return fail(int(PageFailure::TooManyRedirects));
     cancel();
     start(target);
 }
 
-void TWebBrowser::onTimeout() {
-    if (isLoading()) fail(int(PageFailure::TimedOut));
-}
-
 void TWebBrowser::onFinished() {
-    QNetworkReply* reply = FReply;
-    FBody += reply->readAll();
-    const QNetworkReply::NetworkError error = reply->error();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QUrl finalUrl = reply->url();
-    const QByteArray contentType = reply->rawHeader("Content-Type");
-    if (FBody.size() > online::kMaxPageBytes) return fail(int(PageFailure::TooLarge));
-    const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
-    if (location.isValid() && status >= 300 && status < 400)
-        return redirect(finalUrl.resolved(location.toUrl()));
-    if (status == 0) {
-        // No HTTP answer at all: the failure is the network's.
-        FLoadingUrl = finalUrl.isEmpty() ? FLoadingUrl : finalUrl;
-        if (error == QNetworkReply::TimeoutError) return fail(int(PageFailure::TimedOut));
-        const QString reason = reasonText(error);
-        return fail(int(isUnreachable(error) ? PageFailure::Unreachable : PageFailure::Other),
-                    reason.isEmpty() ? reply->errorString() : reason);
+    HttpGet* request = request_;
+    request_ = nullptr;
+    request->deleteLater();
+    switch (request->failure()) {
+    case HttpGet::Failure::None:
+        break;
+    case HttpGet::Failure::Unreachable:
+        return fail(int(PageFailure::Unreachable), reasonText(*request));
+    case HttpGet::Failure::TimedOut:
+        return fail(int(PageFailure::TimedOut));
+    case HttpGet::Failure::TooLarge:
+        return fail(int(PageFailure::TooLarge));
+    case HttpGet::Failure::Truncated:
+        return fail(int(PageFailure::CutOff));
+    case HttpGet::Failure::Malformed:
+        return fail(int(PageFailure::Malformed));
     }
-    if (FBody.isEmpty()) {
-        FLoadingUrl = finalUrl;
+    const int status = request->status();
+    if (request->body().isEmpty()) {
         return fail(int(PageFailure::NoPage),
-                    QStringLiteral("HTTP %1 %2")
-                        .arg(status)
-                        .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
+                    QStringLiteral("HTTP %1 %2").arg(status).arg(QString::fromLatin1(request->reasonPhrase())));
     }
+    // Nothing but the bytes as they are was asked for; a server that packs them anyway sent no page.
+    const QByteArray encoding = request->header("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity") return fail(int(PageFailure::NotAPage), QString::fromLatin1(encoding));
     // An error status with a body is the server's own error page, shown like any other.
+    const QByteArray contentType = request->header("Content-Type");
     const QByteArray type = contentType.split(';').first().trimmed().toLower();
     const bool html = type.isEmpty() || type == "text/html" || type == "application/xhtml+xml";
-    if (!html && !type.startsWith("text/")) {
-        FLoadingUrl = finalUrl;
-        return fail(int(PageFailure::NotAPage), QString::fromLatin1(type));
-    }
-    // The reply is done with; the page is decoded, cleaned and made a document off this thread.
-    const QByteArray body = FBody;
-    FBody.clear();
-    FReply = nullptr;
-    reply->disconnect(this);
-    reply->deleteLater();
-    FDeadline.stop();
-    FLoadingUrl = finalUrl;
-    FCleaning = FGeneration;
+    if (!html && !type.startsWith("text/")) return fail(int(PageFailure::NotAPage), QString::fromLatin1(type));
+    // The page is decoded, cleaned and made a document off this thread.
+    cleaning_ = generation_;
     worker();
     // The text area as it is with no scroll bar shown.
     const QRect area = contentsRect();
-    emit prepareRequested(FGeneration, body, contentType, html, finalUrl, FBounds,
+    emit prepareRequested(generation_, request->body(), contentType, html, loadingUrl_, bounds_,
                           {area.width(), area.height()});
 }
 
 void TWebBrowser::onPrepared(quint64 generation, const PreparedPage& prepared) {
-    if (generation != FCleaning) return; // a page no one waits for any more
-    FCleaning = 0;
+    if (generation != cleaning_) return; // a page no one waits for any more
+    cleaning_ = 0;
     if (prepared.page.refused || !prepared.document) return fail(int(PageFailure::TooComplex));
-    FLoadingHint.stop();
-    install(prepared, FLoadingUrl);
+    loadingHint_.stop();
+    install(prepared, loadingUrl_);
     endLoading(true);
 }
 
 void TWebBrowser::fail(int failure, const QString& detail) {
-    const QUrl url = FLoadingUrl;
+    const QUrl url = loadingUrl_;
     cancel();
-    FBody.clear();
-    showOwnPage(online::errorPage(PageFailure(failure), url, detail), url, false);
+    showOwnPage(online::errorPage(PageFailure(failure), url, detail, timeoutMs_), url, false);
 }
 
 void TWebBrowser::showOwnPage(const QString& html, const QUrl& url, bool loading) {
-    showPage(online::cleanPage(html, url, FBounds), url);
+    online::CleanPage page = online::cleanPage(html, url, bounds_);
+    // The panel's own pages cut what they quote to fit; should the bounds be set lower than that, the
+    // shortest page there is still says that nothing is shown.
+    if (page.refused) page = online::cleanPage(online::errorPage(PageFailure::TooComplex, QUrl()), QUrl(), {});
+    showPage(page, url);
     if (!loading) endLoading(false);
 }
 
@@ -303,13 +263,10 @@ void TWebBrowser::showPage(const online::CleanPage& page, const QUrl& url) {
 }
 
 void TWebBrowser::install(const PreparedPage& prepared, const QUrl& url) {
-    for (const auto& reply : std::as_const(FImageReplies)) {
-        if (reply) reply->abort();
-    }
-    FImageReplies.clear();
-    FImageHandler.clear();
-    FImagePixels = 0;
-    FUrl = url;
+    abortImages();
+    imageHandler_.clear();
+    imagePixels_ = 0;
+    url_ = url;
     const online::CleanPage& page = prepared.page;
     setVerticalScrollBarPolicy(page.hidesVerticalScrollBar       ? Qt::ScrollBarAlwaysOff
                                : prepared.needsVerticalScrollBar ? Qt::ScrollBarAlwaysOn
@@ -318,18 +275,18 @@ void TWebBrowser::install(const PreparedPage& prepared, const QUrl& url) {
     setHorizontalScrollBarPolicy(page.hidesHorizontalScrollBar ? Qt::ScrollBarAlwaysOff
                                                                : Qt::ScrollBarAsNeeded);
     PanelDocument* doc = prepared.document.get();
-    doc->documentLayout()->registerHandler(QTextFormat::ImageObject, &FImageHandler);
+    doc->documentLayout()->registerHandler(QTextFormat::ImageObject, &imageHandler_);
     setDocument(doc);
     doc->setLayoutEnabled(true);
-    if (FDocument) FFormerResourceRequests += FDocument->resourceRequests();
-    FDocument = prepared.document;
-    FImagePositions = prepared.imagePositions;
-    for (int i = 0; i < page.images.size(); ++i)
-        fetchImage(i, page.images[i]);
+    if (document_) formerResourceRequests_ += document_->resourceRequests();
+    document_ = prepared.document;
+    imagePositions_ = prepared.imagePositions;
+    pageImages_ = page.images;
+    fetchImages();
 }
 
 int TWebBrowser::resourceRequests() const {
-    return FFormerResourceRequests + (FDocument ? FDocument->resourceRequests() : 0);
+    return formerResourceRequests_ + (document_ ? document_->resourceRequests() : 0);
 }
 
 QVariant TWebBrowser::loadResource(int type, const QUrl& name) {
@@ -339,50 +296,77 @@ QVariant TWebBrowser::loadResource(int type, const QUrl& name) {
     return QByteArray("");
 }
 
-void TWebBrowser::fetchImage(int index, const QUrl& url) {
-    QNetworkRequest request(url);
-    // An image comes from the page's own site, never by way of a redirect.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Sorvika"));
-    request.setTransferTimeout(FTimeoutMs);
-    QNetworkReply* reply = network()->get(request);
-    FImageReplies << reply;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > online::kMaxImageBytes || total > online::kMaxImageBytes) reply->abort();
-    });
-    const quint64 generation = FGeneration;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, index, generation] {
-        reply->deleteLater();
-        FImageReplies.removeAll(reply);
-        if (generation != FGeneration) return; // the page it was for is gone
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status != 200) {
-            emit imageLoaded(index);
-            return;
+bool TWebBrowser::viewportEvent(QEvent* event) {
+    // The engine would hand the title to QToolTip as it stands, where it is read as rich text.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString title = cursorForPosition(help->pos()).charFormat().toolTip();
+        if (title.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), plainToolTip(title), viewport());
         }
+        return true;
+    }
+    return QTextBrowser::viewportEvent(event);
+}
+
+void TWebBrowser::abortImages() {
+    for (const auto& request : std::as_const(imageRequests_)) {
+        if (!request) continue;
+        request->abort();
+        request->deleteLater();
+    }
+    imageRequests_.clear();
+    pageImages_.clear();
+    nextImage_ = 0;
+}
+
+// A few images at a time, each under the same deadline as a page: however slowly the server sends
+// them, they hold a few connections for a few seconds, and the next navigation drops them all.
+void TWebBrowser::fetchImages() {
+    while (imageRequests_.size() < kMaxImagesInFlight && nextImage_ < pageImages_.size()) {
+        const int index = nextImage_++;
+        auto* request = new HttpGet(pageImages_[index], online::kMaxImageBytes, timeoutMs_, this);
+        imageRequests_ << request;
+        const quint64 generation = generation_;
+        connect(request, &HttpGet::finished, this,
+                [this, request, index, generation] { onImageFetched(request, index, generation); });
+    }
+}
+
+void TWebBrowser::onImageFetched(HttpGet* request, int index, quint64 generation) {
+    request->deleteLater();
+    imageRequests_.removeAll(request);
+    if (generation != generation_) return;
+    // An image comes from the page's own site as it is, never by way of a redirect.
+    if (request->failure() != HttpGet::Failure::None || request->status() != 200) {
+        emit imageLoaded(index);
+    } else {
         worker();
-        emit imageDecodeRequested(generation, index, reply->readAll());
-    });
+        emit imageDecodeRequested(generation, index, request->body());
+    }
+    fetchImages();
 }
 
 void TWebBrowser::onImageDecoded(quint64 generation, int index, const QImage& image) {
-    if (generation != FGeneration) return;
+    if (generation != generation_) return;
     const qint64 pixels = qint64(image.width()) * image.height();
-    if (!image.isNull() && FImagePixels + pixels <= kMaxPagePixels) {
-        FImagePixels += pixels;
-        FImageHandler.insert(index, image);
+    if (!image.isNull() && imagePixels_ + pixels <= kMaxPagePixels) {
+        imagePixels_ += pixels;
+        imageHandler_.insert(index, image);
         // Only the lines that hold the image are laid out again.
-        for (int position : FImagePositions.value(index))
-            FDocument->markContentsDirty(position, 1);
+        for (int position : imagePositions_.value(index))
+            document_->markContentsDirty(position, 1);
         viewport()->update();
     }
     emit imageLoaded(index);
 }
 
 void TWebBrowser::onAnchorClicked(const QUrl& link) {
-    const QUrl target = FUrl.resolved(link);
-    switch (online::linkAction(FUrl, target)) {
+    const QUrl target = url_.resolved(link);
+    switch (online::linkAction(url_, target)) {
     case online::LinkAction::Navigate:
         Navigate(target.toString(QUrl::FullyEncoded));
         break;
@@ -390,7 +374,7 @@ void TWebBrowser::onAnchorClicked(const QUrl& link) {
         scrollToAnchor(target.fragment());
         break;
     case online::LinkAction::OpenExternally:
-        FOpenExternally(target);
+        openExternally_(target);
         break;
     case online::LinkAction::Ignore:
         break;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "online/webview/HttpGet.h"
 #include "online/webview/PageCleaner.h"
 #include "online/webview/PageWorker.h"
 #include "online/webview/PanelDocument.h"
 
 #include <QHash>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QThread>
@@ -16,14 +16,13 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-
 // The side panel's web view. Every page it is meant to show is the program's own (the help page)
 // or the game server's, but those arrive over plain HTTP, so a page is treated as hostile: it is
 // decoded, parsed by libxml2 and rebuilt from a short list of elements and attributes (PageCleaner)
 // on a thread of its own, and the rich-text engine sees only that rebuild. A page beyond the
-// cleaner's bounds gets a short page of the panel's own instead. GET over http and https, redirects
-// within the site followed, a time-out, same-site links followed in the panel and other sites handed
+// cleaner's bounds gets a short page of the panel's own instead. GET over plain http (HttpGet, each
+// request bounded and on a connection of its own), redirects within the site followed, one deadline
+// for each request, same-site links followed in the panel and other sites (https ones too) handed
 // to the desktop's browser. No script ever runs, nothing is read from the disk, and images come only
 // from the page's own site, fetched, checked and decoded by the view itself.
 //
@@ -36,26 +35,29 @@ public:
     explicit TWebBrowser(QWidget* parent = nullptr);
     ~TWebBrowser() override;
 
-    // "about:blank", or an http/https address to GET exactly as given (percent-escapes are sent as
+    // "about:blank", or an http address to GET exactly as given (percent-escapes are sent as
     // they stand, never encoded twice).
     void Navigate(const QString& url);
     // Shows html as the current document (the help page), with about:blank as its address.
     void WriteDocument(const QString& html);
 
     // The page shown: its final address after redirects, about:blank for a written document.
-    QUrl url() const { return FUrl; }
-    bool isLoading() const { return FReply != nullptr || FCleaning != 0; }
+    QUrl url() const { return url_; }
+    bool isLoading() const { return request_ != nullptr || cleaning_ != 0; }
 
     // Where links to other sites go; the desktop's browser unless a test sets another.
     using ExternalOpener = std::function<void(const QUrl&)>;
-    void setExternalOpener(ExternalOpener opener) { FOpenExternally = std::move(opener); }
-    void setTimeoutMs(int ms) { FTimeoutMs = ms; }
-    void setPageBounds(const online::PageBounds& bounds) { FBounds = bounds; }
+    void setExternalOpener(ExternalOpener opener) { openExternally_ = std::move(opener); }
+    void setTimeoutMs(int ms) { timeoutMs_ = ms; }
+    void setPageBounds(const online::PageBounds& bounds) { bounds_ = bounds; }
 
     // The images of the page shown as they were decoded, by the cleaner's index.
-    QImage pageImage(int index) const { return FImageHandler.image(index); }
+    QImage pageImage(int index) const { return imageHandler_.image(index); }
     // Resources the rich-text engine asked the documents shown for (never loaded); for tests.
     int resourceRequests() const;
+    // Image requests open at this moment; at most kMaxImagesInFlight.
+    int imagesInFlight() const { return int(imageRequests_.size()); }
+    static constexpr int kMaxImagesInFlight = 4;
 
 signals:
     // Every navigation asked for, before anything is fetched.
@@ -73,14 +75,14 @@ signals:
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void start(const QUrl& url);
     void cancel();
-    void onReadyRead();
+    void onHeaders();
     void redirect(const QUrl& target);
     void onFinished();
-    void onTimeout();
     void onPrepared(quint64 generation, const PreparedPage& page);
     void onImageDecoded(quint64 generation, int index, const QImage& image);
     void fail(int failure, const QString& detail = {});
@@ -89,31 +91,31 @@ private:
     void install(const PreparedPage& page, const QUrl& url);
     void endLoading(bool ok);
     void onAnchorClicked(const QUrl& link);
-    void fetchImage(int index, const QUrl& url);
-    QNetworkAccessManager* network();
+    void fetchImages();
+    void abortImages();
+    void onImageFetched(HttpGet* request, int index, quint64 generation);
     PageWorker* worker();
 
-    QNetworkAccessManager* FNetwork = nullptr; // made at the first navigation, not at start-up
-    QPointer<QNetworkReply> FReply;
-    QByteArray FBody;
-    QUrl FUrl{QStringLiteral("about:blank")}; // the page shown
-    QUrl FLoadingUrl;                         // the page being fetched
-    int FRedirects = 0;                       // followed for the navigation under way
-    QTimer FDeadline;
-    QTimer FLoadingHint;
-    int FTimeoutMs;
-    ExternalOpener FOpenExternally;
-    online::PageBounds FBounds;
-    quint64 FGeneration = 0; // of the page being loaded or shown; results of older ones are dropped
-    quint64 FCleaning = 0;   // the generation being cleaned by the worker, 0 for none
+    QPointer<HttpGet> request_;
+    QUrl url_{QStringLiteral("about:blank")}; // the page shown
+    QUrl loadingUrl_;                         // the page being fetched
+    int redirects_ = 0;                       // followed for the navigation under way
+    QTimer loadingHint_;
+    int timeoutMs_;
+    ExternalOpener openExternally_;
+    online::PageBounds bounds_;
+    quint64 generation_ = 0; // of the page being loaded or shown; results of older ones are dropped
+    quint64 cleaning_ = 0;   // the generation being cleaned by the worker, 0 for none
     // The newest generation, for the worker to skip what no one waits for any more.
-    std::shared_ptr<std::atomic<quint64>> FWanted = std::make_shared<std::atomic<quint64>>(0);
-    QThread FWorkerThread;
-    PageWorker* FWorker = nullptr;
-    std::shared_ptr<PanelDocument> FDocument;
-    PanelImages FImageHandler;
-    QHash<int, QList<int>> FImagePositions;
-    QList<QPointer<QNetworkReply>> FImageReplies;
-    qint64 FImagePixels = 0; // decoded so far for the page shown
-    int FFormerResourceRequests = 0;
+    std::shared_ptr<std::atomic<quint64>> wanted_ = std::make_shared<std::atomic<quint64>>(0);
+    QThread workerThread_;
+    PageWorker* worker_ = nullptr;
+    std::shared_ptr<PanelDocument> document_;
+    PanelImages imageHandler_;
+    QHash<int, QList<int>> imagePositions_;
+    QList<QUrl> pageImages_;                // of the page shown, by index
+    int nextImage_ = 0;                     // the next of them to fetch
+    QList<QPointer<HttpGet>> imageRequests_; // in flight
+    qint64 imagePixels_ = 0; // decoded so far for the page shown
+    int formerResourceRequests_ = 0;
 };

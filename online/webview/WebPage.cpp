@@ -1,6 +1,8 @@
 #include "online/webview/WebPage.h"
 
-#include "game/Gbk.h"
+#include "codec/Gb18030.h"
+#include "codec/Gbk.h"
+#include "online/webview/PageCleaner.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -17,23 +19,32 @@ const QRegularExpression& charsetParameter() {
 bool isGbkFamily(const QByteArray& charset) {
     // Pages that say GB2312 are in practice written in its superset GBK.
     return charset == "gbk" || charset == "gb2312" || charset == "gb_2312-80" || charset == "x-gbk" ||
-           charset == "cp936" || charset == "windows-936" || charset == "gb18030";
+           charset == "cp936" || charset == "windows-936";
 }
 
 QString decodeAs(const QByteArray& charset, const QByteArray& body) {
-    if (isGbkFamily(charset)) return game::fromGbkForDisplay(body);
+    if (isGbkFamily(charset)) return codec::fromGbkForDisplay(body);
+    if (charset == "gb18030") return codec::fromGb18030ForDisplay(body);
     QStringDecoder decoder(charset, QStringDecoder::Flag::Stateless);
     if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Utf8);
     return decoder.decode(body);
 }
 
+// What a page of the panel's own quotes of the server, cut to fit far within a paragraph's bound
+// whatever the server sent: a 60,000-character address or a reason phrase of a megabyte.
+constexpr int kQuoted = 300;
 QString escaped(const QString& text) {
-    return text.toHtmlEscaped();
+    return (text.size() > kQuoted ? text.left(kQuoted) + QStringLiteral("…") : text).toHtmlEscaped();
 }
 
 QString siteName(const QUrl& url) {
     if (url.host().isEmpty()) return url.toString();
     return url.port() < 0 ? url.host() : QStringLiteral("%1:%2").arg(url.host()).arg(url.port());
+}
+
+// "10", "1.5": the time-out in force, in seconds.
+QString seconds(int ms) {
+    return ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(ms / 1000.0, 'f', 1);
 }
 
 // The panel's own pages look like the help page: the same 9-pt face, no frills.
@@ -70,6 +81,15 @@ QString decodePage(const QByteArray& body, const QByteArray& contentType) {
     return utf8.hasError() ? decodeAs(QByteArrayLiteral("gbk"), body) : text;
 }
 
+bool isWebAddress(const QUrl& url) {
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+bool panelFetches(const QUrl& url) {
+    return isWebAddress(url) && url.scheme() == QLatin1String("http");
+}
+
 bool sameSite(const QUrl& a, const QUrl& b) {
     return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
            a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
@@ -77,8 +97,7 @@ bool sameSite(const QUrl& a, const QUrl& b) {
 }
 
 LinkAction linkAction(const QUrl& pageUrl, const QUrl& link) {
-    const QString scheme = link.scheme();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+    if (!isWebAddress(link)) {
         // A bare "#name" on a written page (about:blank) resolves to about:blank#name.
         if (link.hasFragment() && link.adjusted(QUrl::RemoveFragment) == pageUrl)
             return LinkAction::ScrollToAnchor;
@@ -90,7 +109,7 @@ LinkAction linkAction(const QUrl& pageUrl, const QUrl& link) {
     return LinkAction::Navigate;
 }
 
-QString errorPage(PageFailure failure, const QUrl& url, const QString& detail) {
+QString errorPage(PageFailure failure, const QUrl& url, const QString& detail, int timeoutMs) {
     const QString site = escaped(siteName(url));
     QString what;
     switch (failure) {
@@ -98,7 +117,13 @@ QString errorPage(PageFailure failure, const QUrl& url, const QString& detail) {
         what = QStringLiteral("无法连接到服务器 %1。").arg(site);
         break;
     case PageFailure::TimedOut:
-        what = QStringLiteral("服务器 %1 在 %2 秒内没有应答。").arg(site).arg(kPageTimeoutMs / 1000);
+        what = QStringLiteral("服务器 %1 在 %2 秒内没有应答。").arg(site, seconds(timeoutMs));
+        break;
+    case PageFailure::CutOff:
+        what = QStringLiteral("服务器 %1 的应答没有传完，连接就断开了。").arg(site);
+        break;
+    case PageFailure::Malformed:
+        what = QStringLiteral("服务器 %1 的应答无法识别。").arg(site);
         break;
     case PageFailure::TooLarge:
         what = QStringLiteral("服务器 %1 返回的页面超过 1 MB，没有显示。").arg(site);
@@ -132,10 +157,13 @@ QString offSitePage(const QUrl& from, const QUrl& to) {
     QString body =
         QStringLiteral("<b>此页转到了另一个网站</b><br><br>服务器 %1 把这个页面转到了 %2，面板里不打开。")
             .arg(escaped(siteName(from)), escaped(siteName(to)));
-    const bool web = to.scheme() == QLatin1String("http") || to.scheme() == QLatin1String("https");
-    if (web && !to.host().isEmpty()) {
+    // Offered only whole: an address cut short would open another page.
+    const QString href = to.toString(QUrl::FullyEncoded);
+    if (isWebAddress(to) && href.size() <= kMaxLinkLength) {
         body += QStringLiteral("<br><br>要在浏览器中打开，请点击：<br><a href=\"%1\">%2</a>")
-                    .arg(escaped(to.toString(QUrl::FullyEncoded)), escaped(to.toString()));
+                    .arg(href.toHtmlEscaped(), escaped(to.toString()));
+    } else {
+        body += QStringLiteral("<br><br>新地址：") + escaped(to.toString());
     }
     body += QStringLiteral("<br><br>原地址：") + escaped(from.toString());
     return ownPage(body);

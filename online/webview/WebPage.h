@@ -22,6 +22,13 @@ QByteArray charsetOfMeta(const QByteArray& body);
 // read as UTF-8 and anything else as GBK, as a browser on a Chinese desktop would.
 QString decodePage(const QByteArray& body, const QByteArray& contentType);
 
+// An address of the web: http or https, with a host. Links to these are kept on a page (https ones
+// go to the desktop's browser).
+bool isWebAddress(const QUrl& url);
+// An address the panel fetches itself: plain http, the game server's only protocol. The panel
+// speaks no TLS (the Windows build's Qt has none), so https is another site to it.
+bool panelFetches(const QUrl& url);
+
 enum class LinkAction { Navigate, ScrollToAnchor, OpenExternally, Ignore };
 
 // A link clicked on the page at pageUrl: to the same site (scheme, host and port) it navigates
@@ -34,16 +41,21 @@ enum class PageFailure {
     Unreachable, // refused, host unknown, network down
     TimedOut,    // no complete answer in time
     TooLarge,    // over kMaxPageBytes
+    CutOff,      // the connection closed before the answer was whole
+    Malformed,   // no HTTP answer the panel understands, or one beyond its bounds
     NoPage,      // an HTTP error status with an empty body
     NotAPage,    // an answer that is neither HTML nor text
     TooManyRedirects,
     TooComplex,  // beyond the cleaner's bounds (nesting, elements, text, ...)
-    Unsupported, // an address the panel cannot open (not http, https or about:blank)
+    Unsupported, // an address the panel cannot open (not http or about:blank)
     Other,
 };
 // A short page in Chinese that names the site and what happened; detail is shown as given (the
-// status code, a reason from the network layer).
-QString errorPage(PageFailure failure, const QUrl& url, const QString& detail = {});
+// status code, a reason from the network layer), timeoutMs is the time-out that ran out. What it
+// quotes of the server (addresses, details) is cut to a length that every page bound allows: the
+// panel's own pages are always shown.
+QString errorPage(PageFailure failure, const QUrl& url, const QString& detail = {},
+                  int timeoutMs = kPageTimeoutMs);
 
 // The end of a navigation that the server redirected to another site: the panel does not follow,
 // and offers the address as a link that goes to the desktop's browser when the player clicks it.

@@ -1,7 +1,7 @@
 // The upload as the game builds it and as the game server reads it, each with its own code: what
 // the game sends, the server takes field for field, and what the game would not let through the
 // server refuses as well.
-#include "game/Gbk.h"
+#include "codec/Gbk.h"
 #include "game/Nickname.h"
 #include "game/ProfileCodec.h"
 #include "online/CheckValues.h"
@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(game::checkNickname(box).verdict == game::NicknameVerdict::Accepted, stored);
         // The name as the box stores it, or else as a file written by other means could hold it.
         const TProfile p =
-            record(stored ? game::checkNickname(box).gbk : *game::toGbk(box), level, minTime, uid);
+            record(stored ? game::checkNickname(box).gbk : *codec::toGbk(box), level, minTime, uid);
         const UploadRefusal refusal = online::checkUpload(p);
         QCOMPARE(refusal == UploadRefusal::None, sent);
         // Every refusal says why before anything is sent.

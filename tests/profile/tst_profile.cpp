@@ -1,6 +1,6 @@
 #include "../game/RecordingStore.h"
 #include "FullDisk.h"
-#include "game/Gbk.h"
+#include "codec/Gbk.h"
 #include "game/Nickname.h"
 #include "game/Player.h"
 #include "game/ProfileCodec.h"
@@ -31,6 +31,7 @@
 #endif
 
 using namespace game;
+using namespace codec;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "ServerKit.h"
 
-#include "game/Gbk.h"
+#include "codec/Gbk.h"
 #include "online/CheckValues.h"
 
 #include <QDeadlineTimer>
@@ -295,7 +295,7 @@ QByteArray encodeName(const QByteArray& gbkBytes) {
 }
 
 QByteArray gbk(const QString& text) {
-    const std::optional<QByteArray> bytes = game::toGbk(text);
+    const std::optional<QByteArray> bytes = codec::toGbk(text);
     if (!bytes) qFatal("a test name has no GBK form: %s", qUtf8Printable(text));
     return *bytes;
 }

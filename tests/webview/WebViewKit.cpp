@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
+#include <QToolTip>
 
 #include <cstring>
 
@@ -33,7 +35,9 @@ QStringList Loopback::paths() const {
 
 void Loopback::accept() {
     while (QTcpSocket* s = server_.nextPendingConnection()) {
+        ++open;
         connect(s, &QTcpSocket::disconnected, s, [this, s] {
+            --open;
             if (!s->property("answered").toBool()) ++closedByClient;
             s->deleteLater();
         });
@@ -44,6 +48,8 @@ void Loopback::accept() {
             const QByteArray line = buf.left(buf.indexOf("\r\n"));
             buffers_.remove(s);
             requestLines << QString::fromLatin1(line);
+            const QByteArray path = line.split(' ').value(1);
+            if (streams.contains(path)) return stream(s, streams.value(path));
             const QByteArray answer =
                 routes.value(line.split(' ').value(1), response("404 Not Found", {}, {}));
             if (answer == "hang") return;
@@ -52,6 +58,18 @@ void Loopback::accept() {
             s->disconnectFromHost();
         });
     }
+}
+
+void Loopback::stream(QTcpSocket* socket, const Stream& stream) {
+    socket->setProperty("answered", true);
+    socket->write(stream.head);
+    auto* timer = new QTimer(socket); // goes with the connection
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, piece = stream.piece] {
+        // No more than a little ahead of the client: the server's memory stays flat.
+        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 256 * 1024)
+            socket->write(piece);
+    });
+    timer->start(stream.intervalMs);
 }
 
 namespace hostile {
@@ -112,7 +130,46 @@ QByteArray localResources(const QString& fifo, const QString& pngOnDisk) {
            "\">shown</td></tr></table><link rel=stylesheet href=\"file://" + fifo.toUtf8() + "\">";
 }
 
+const QByteArray kChunkedHead =
+    "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+QByteArray setCookies(int count) {
+    return "HTTP/1.1 200 OK\r\n" + QByteArray("Set-Cookie: a=b\r\n").repeated(count) + "\r\n<p>x</p>";
+}
+
+QByteArray reasonPhrase(qsizetype bytes) {
+    return "HTTP/1.1 404 " + QByteArray(bytes, 'x') + "\r\nContent-Length: 0\r\n\r\n";
+}
+
+QByteArray cutOff() {
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n" +
+           QByteArray("<p>cut</p>").repeated(11);
+}
+
+QByteArray slowImages(Loopback& site, int count, int intervalMs, int side) {
+    QByteArray tags;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray path = "/slow.png?" + QByteArray::number(i);
+        site.streams[path] = {"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 500000\r\n\r\n", "x",
+                              intervalMs};
+        tags += "<img src=\"" + path + "\" width=\"" + QByteArray::number(side) + "\" height=\"" +
+                QByteArray::number(side) + "\">";
+    }
+    return tags;
+}
+
 } // namespace hostile
+
+bool hoverUntilToolTip(TWebBrowser& view, int position) {
+    view.activateWindow();
+    if (!QTest::qWaitForWindowActive(&view)) return false;
+    QTextCursor c(view.document());
+    c.setPosition(position);
+    const QPoint over = view.viewport()->mapTo(&view, view.cursorRect(c).center());
+    QTest::mouseMove(view.windowHandle(), over - QPoint(0, 1));
+    QTest::mouseMove(view.windowHandle(), over);
+    return QTest::qWaitFor([] { return QToolTip::isVisible(); }, 10000);
+}
 
 bool PanelFixture::showView() {
     wb_ = std::make_unique<TWebBrowser>();

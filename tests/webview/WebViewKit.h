@@ -3,7 +3,7 @@
 // Shared by the side panel's tests and its benchmark: a loopback HTTP server that answers canned
 // bytes, the hostile pages the panel is tried with, and the panel as the tests drive it.
 #include "game/TProfile.h"
-#include "online/webview/ProcessEnd.h"
+#include "app/process/ProcessEnd.h"
 #include "online/webview/TWebBrowser.h"
 
 #include <QApplication>
@@ -29,9 +29,18 @@ QByteArray htmlPage(const QByteArray& body, const QByteArray& charset = "utf-8")
 // records every request line it gets.
 class Loopback : public QObject {
 public:
+    // An answer that never ends: `head` once, then `piece` again and again every `intervalMs` (0: as
+    // fast as the connection takes it), until the client goes.
+    struct Stream {
+        QByteArray head;
+        QByteArray piece;
+        int intervalMs = 0;
+    };
     QStringList requestLines;
     QHash<QByteArray, QByteArray> routes; // path with query -> whole response
+    QHash<QByteArray, Stream> streams;    // path with query -> endless response
     int closedByClient = 0;               // connections the client gave up before an answer
+    int open = 0;                         // connections open now
 
     Loopback();
     QString site() const { return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort()); }
@@ -40,6 +49,7 @@ public:
 
 private:
     void accept();
+    void stream(QTcpSocket* socket, const Stream& stream);
     QTcpServer server_;
     QHash<QTcpSocket*, QByteArray> buffers_;
 };
@@ -56,7 +66,19 @@ QByteArray unmatchedEndTags(qsizetype bytes, int open); // `open` elements, then
 QByteArray damagedGbk(qsizetype bytes, quint32 seed);   // random bytes
 QByteArray localResources(const QString& fifo,
                           const QString& pngOnDisk); // images and a style sheet naming local things
+
+// Answers made to pin the connection or the window.
+extern const QByteArray kChunkedHead;     // a 200 whose body comes in chunks
+QByteArray setCookies(int count);         // a 200 with that many Set-Cookie headers
+QByteArray reasonPhrase(qsizetype bytes); // a 404 whose reason phrase is that long
+QByteArray cutOff();                      // says 100,000 bytes, sends 110 and closes
+// `count` images on `site` that say 500,000 bytes and send one every `intervalMs`; their tags.
+QByteArray slowImages(Loopback& site, int count, int intervalMs, int side);
 } // namespace hostile
+
+// Rests the pointer on the character at `position` of the view, as the system would deliver its
+// moves (what wakes a tooltip up; over the active window only), until a tooltip shows.
+bool hoverUntilToolTip(TWebBrowser& view, int position);
 
 // The panel as the tests drive it: a view of the side panel's size whose links to other sites are
 // caught in openedExternally_.
@@ -80,7 +102,7 @@ QStringList shownLines(const TWebBrowser& view);
 TProfile signedProfile(const QByteArray& gbkName, int32_t level, int32_t minTime, int32_t uid);
 
 // A panel test's main: the tests run, everything they made goes, and the process then ends as the
-// game's does (online::endProcess).
+// game's does (process::endProcess).
 template <typename Test>
 int runPanelTests(int argc, char** argv) {
     int status = 0;
@@ -89,5 +111,5 @@ int runPanelTests(int argc, char** argv) {
         Test test;
         status = QTest::qExec(&test, argc, argv);
     }
-    return online::endProcess(status);
+    return process::endProcess(status);
 }

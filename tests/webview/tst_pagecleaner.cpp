@@ -1,8 +1,12 @@
 // The cleaner every page of the side panel goes through, on its own: what it keeps of a page, what
 // it refuses, and the bound it puts on libxml2's own cost.
 #include "online/webview/PageCleaner.h"
+#include "online/webview/PageWorker.h"
 #include "online/webview/TagScan.h"
+#include "online/webview/WebPage.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QTest>
 
 #include <thread>
@@ -101,6 +105,9 @@ private slots:
         QTest::newRow("text: blanks run together, controls and paragraph separators go")
             << QString("<p>a \t\n b\u2029c\u2028d\u0007e\u0085f\u00a0g &lt;h&gt; &amp;</p>")
             << QString("<p>a b c def\u00a0g &lt;h&gt; &amp;</p>");
+        QTest::newRow("titles keep their blanks and lines, markup as text")
+            << "<p title=\"a  b\tc&#10;&lt;style&gt;@import'/dev/zero'\">t</p>"
+            << "<p title=\"a  b c&#10;&lt;style&gt;@import'/dev/zero'\">t</p>";
         QTest::newRow("table rows and cells only where they belong")
             << "<table>stray<p>p</p><tr>x<td>a</td><b>y</b></tr><tr></tr><tbody><tr><td>b</td></"
                "tr><tbody><tr><td>c"
@@ -113,6 +120,85 @@ private slots:
         const online::CleanPage clean = online::cleanPage(page, kPage);
         QVERIFY(!clean.refused);
         QCOMPARE(body(clean), kept);
+    }
+
+    // The panel's own pages quote what the server sent, cut to fit: they are always shown.
+    void ownPagesAlwaysFit_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<bool>("offersLink");
+        const QString longPath = "/" + QString("p").repeated(60 * 1024);
+        const QUrl site("http://game.example:8080/phb.php");
+        QTest::newRow("a redirect to another site, 60,000 characters")
+            << online::offSitePage(site, QUrl("http://other.example" + longPath)) << false;
+        QTest::newRow("a redirect to another site, short")
+            << online::offSitePage(site, QUrl("https://other.example/x?y=1")) << true;
+        QTest::newRow("an error on a path of 60 KB")
+            << online::errorPage(online::PageFailure::TooManyRedirects, QUrl("http://game.example" + longPath))
+            << false;
+        QTest::newRow("a reason phrase of 1 MB")
+            << online::errorPage(online::PageFailure::NoPage, site, "HTTP 404 " + QString("x").repeated(1 << 20))
+            << false;
+    }
+    void ownPagesAlwaysFit() {
+        QFETCH(QString, html);
+        QFETCH(bool, offersLink);
+        const online::CleanPage page = online::cleanPage(html, QUrl("http://game.example:8080/"));
+        QVERIFY2(!page.refused, page.refusedBy);
+        QVERIFY(page.html.size() < 4000);
+        QCOMPARE(page.html.contains("<a href="), offersLink);
+    }
+
+    void charsets_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("text");
+        // 数独 in GBK; U+20000, U+1E3F and U+FFFF in GB18030's four-byte form.
+        const QByteArray gbk = QByteArray::fromHex("cafdb6c0");
+        QTest::newRow("gbk") << gbk << QByteArray("text/html; charset=GBK") << "数独";
+        QTest::newRow("gb18030, four-byte characters")
+            << QByteArray::fromHex("95328236") + gbk + QByteArray::fromHex("8135f437") + "a" + QByteArray::fromHex("8431a439")
+            << QByteArray("text/html; charset=gb18030") << QString::fromUcs4(U"\U00020000数独\u1e3fa\uffff");
+        QTest::newRow("gb18030, damaged")
+            << QByteArray::fromHex("8130ff30" "81308130") + "x" + QByteArray::fromHex("8130")
+            << QByteArray("text/html; charset=GB18030") << QString("\ufffd0\ufffd0\u0080x\ufffd");
+        QTest::newRow("gb18030 by meta") << "<meta charset=gb18030>" + QByteArray::fromHex("81308130")
+                                          << QByteArray("text/html") << QString("<meta charset=gb18030>\u0080");
+    }
+    void charsets() {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, text);
+        QCOMPARE(online::decodePage(body, contentType), text);
+    }
+
+    // The panel fetches plain http alone; https is another site, opened by the desktop's browser.
+    void addresses() {
+        QVERIFY(online::panelFetches(QUrl("http://game.example:8080/phb.php")));
+        QVERIFY(!online::panelFetches(QUrl("https://game.example/phb.php")));
+        QVERIFY(online::isWebAddress(QUrl("https://game.example/phb.php")));
+        for (const char* other : {"file:///etc/passwd", "http:///nohost", "javascript:x", "about:blank"})
+            QVERIFY2(!online::isWebAddress(QUrl(other)), other);
+        const QUrl page("http://game.example/phb.php");
+        QCOMPARE(online::linkAction(page, QUrl("https://game.example/phb.php")), online::LinkAction::OpenExternally);
+        QCOMPARE(online::linkAction(page, QUrl("http://game.example/x")), online::LinkAction::Navigate);
+    }
+
+    // PNG alone, known by its signature before a decoder sees it.
+    void imagesArePngAlone() {
+        const auto encoded = [](const char* format) {
+            QImage image(8, 8, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, format);
+            return bytes;
+        };
+        QCOMPARE(online::decodeImage(encoded("PNG")).size(), QSize(8, 8));
+        QVERIFY(online::decodeImage(encoded("BMP")).isNull());
+        QVERIFY(online::decodeImage(QByteArray::fromHex("ffd8ffe0") + encoded("PNG")).isNull()); // a JPEG's start
+        QVERIFY(online::decodeImage("GIF89a" + encoded("PNG")).isNull());
+        QVERIFY(online::decodeImage(encoded("PNG").left(40)).isNull()); // cut short
     }
 
     // Whatever an image's address says, what is fetched is an address on the page's own site.
@@ -199,6 +285,28 @@ private slots:
             return QString("<p>" + QString("数").repeated(1000)).repeated(characters / 1000);
         };
         QTest::newRow("text") << paragraphs(b.text) << paragraphs(b.text + 1000) << "text";
+        // What the layout pays for beyond the characters; the style sheet's faces count with the attributes'.
+        const auto faces = [](int count) {
+            QString page = "<style>p{font-family:Sheet}</style>";
+            for (int i = 1; i < count; ++i)
+                page += "<span style=\"font-family:F" + QString::number(i) + ";font-size:9pt\">x</span>";
+            return page;
+        };
+        QTest::newRow("font families") << faces(b.fontFamilies) << faces(b.fontFamilies + 1) << "font families";
+        const auto sizes = [](int count) {
+            QString page;
+            for (int i = 0; i < count; ++i)
+                page += "<span style=\"font-size:" + QString::number(8 + i) + "pt;FONT-FAMILY:宋体\">x</span>";
+            return page;
+        };
+        QTest::newRow("font sizes") << sizes(b.fontSizes) << sizes(b.fontSizes + 1) << "font sizes";
+        // The first strong character counts when it is right-to-left, as does every change after it.
+        QTest::newRow("changes of direction")
+            << "<p>" + QString("\u05d0a").repeated(b.directionRuns / 2) << "<p>" + QString("\u05d0a").repeated(b.directionRuns / 2) + "\u05d0"
+            << "direction";
+        QTest::newRow("changes of script, blanks and digits counting for none")
+            << "<p>" + QString("数 1 a ").repeated(b.scriptRuns / 2) << "<p>" + QString("数 1 a ").repeated(b.scriptRuns / 2) + "数"
+            << "scripts";
         QTest::newRow("one block, line breaks counted")
             << "<p>" + QString("数<br>").repeated(b.block / 2)
             << "<p>" + QString("数<br>").repeated(b.block / 2 + 1) << "block";

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 
 #include <atomic>
 #include <chrono>
@@ -135,12 +137,15 @@ private slots:
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n") +
                    QByteArray(online::kMaxPageBytes + 100, 'x')
             << "返回的页面超过 1 MB";
-        QTest::newRow("no answer in time")
-            << QByteArray("hang") << "服务器 127.0.0.1:%1 在 10 秒内没有应答。";
+        QTest::newRow("no answer in time") // the time-out in force, the fixture's
+            << QByteArray("hang") << "服务器 127.0.0.1:%1 在 1.5 秒内没有应答。";
         QTest::newRow("error status, empty body")
             << response("503 Service Unavailable", {}, {}) << "服务器 127.0.0.1:%1 返回了错误，没有页面。";
         QTest::newRow("not a page") << response("200 OK", "Content-Type: application/zip\r\n", "PK")
                                     << "返回的不是网页";
+        QTest::newRow("packed, though only identity was asked for")
+            << response("200 OK", "Content-Type: text/html\r\nContent-Encoding: br\r\n", "\x0b\x02\x80")
+            << "返回的不是网页。\n（br）";
     }
     void errorPages() {
         QFETCH(QByteArray, answer);
@@ -160,6 +165,109 @@ private slots:
         QVERIFY2(text.startsWith("无法显示此页"), qPrintable(text));
         QVERIFY2(text.contains(says.contains("%1") ? says.arg(port) : says), qPrintable(text));
         QVERIFY(!wb_->isLoading());
+    }
+
+    // Answers made to pin the connection, the memory or the window: each ends in the panel's own
+    // page, its connection is closed by the panel, and the next press reaches the server.
+    void answersThatNeverEndLetTheNextPressThrough_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("streamHead");
+        QTest::addColumn<QByteArray>("streamPiece");
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<QString>("says");
+        const QByteArray& chunked = hostile::kChunkedHead;
+        QTest::newRow("chunks of one byte, trickled")
+            << QByteArray() << chunked << QByteArray("1\r\nx\r\n").repeated(100) << 10 << "在 1.5 秒内没有应答";
+        QTest::newRow("chunks of 64 KB at full speed")
+            << QByteArray() << chunked << "10000\r\n" + QByteArray(65536, 'x') + "\r\n" << 0 << "超过 1 MB";
+        QTest::newRow("100 Continue without end")
+            << QByteArray() << QByteArray() << QByteArray("HTTP/1.1 100 Continue\r\n\r\n") << 1 << "应答无法识别";
+        QTest::newRow("headers without end")
+            << QByteArray() << QByteArray("HTTP/1.1 200 OK\r\n") << QByteArray("X-A: b\r\n").repeated(50) << 1
+            << "应答无法识别";
+        QTest::newRow("20,000 Set-Cookie headers")
+            << hostile::setCookies(20000) << QByteArray() << QByteArray() << 0 << "应答无法识别";
+        QTest::newRow("a reason phrase of 1 MB")
+            << hostile::reasonPhrase(1024 * 1024) << QByteArray() << QByteArray() << 0 << "应答无法识别";
+        QTest::newRow("cut off: 100,000 bytes said, 110 sent")
+            << hostile::cutOff() << QByteArray() << QByteArray() << 0 << "应答没有传完";
+    }
+    void answersThatNeverEndLetTheNextPressThrough() {
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, streamHead);
+        QFETCH(QByteArray, streamPiece);
+        QFETCH(int, intervalMs);
+        QFETCH(QString, says);
+        if (streamPiece.isEmpty()) {
+            site_.routes["/endless"] = answer;
+        } else {
+            site_.streams["/endless"] = {streamHead, streamPiece, intervalMs};
+        }
+        site_.routes["/after"] = htmlPage("<p>after</p>");
+        QVERIFY(!navigate(site_.url("/endless")));
+        const QString text = shownLines(*wb_).join('\n');
+        QVERIFY2(text.startsWith("无法显示此页") && text.contains(says), qPrintable(text));
+        QTRY_COMPARE(site_.open, 0); // the panel let go of the connection
+        QVERIFY(navigate(site_.url("/after")));
+        QCOMPARE(shownLines(*wb_), QStringList{"after"});
+        QCOMPARE(site_.paths(), (QStringList{"/endless", "/after"}));
+        site_.streams.clear();
+    }
+
+    // Images that trickle in: a few at a time, each under the page's deadline, and a press for
+    // another page goes out at once and drops them.
+    void slowImagesHoldNothingForLong() {
+        const QByteArray page = hostile::slowImages(site_, 6, 200, 4);
+        site_.routes["/images"] = htmlPage(page + "<p>images</p>");
+        site_.routes["/after"] = htmlPage("<p>after</p>");
+        QSignalSpy loaded(wb_.get(), &TWebBrowser::imageLoaded);
+        int mostInFlight = 0;
+        connect(wb_.get(), &TWebBrowser::imageLoaded, this,
+                [&] { mostInFlight = std::max(mostInFlight, wb_->imagesInFlight()); });
+        QVERIFY(navigate(site_.url("/images")));
+        QCOMPARE(wb_->imagesInFlight(), TWebBrowser::kMaxImagesInFlight);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 6, 15000); // each gave up at its deadline
+        QVERIFY(mostInFlight <= TWebBrowser::kMaxImagesInFlight);
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(wb_->pageImage(i).isNull());
+        QTRY_COMPARE(site_.open, 0);
+        QVERIFY(navigate(site_.url("/after")));
+        QCOMPARE(site_.paths().last(), QString("/after"));
+
+        // A press while they trickle.
+        loaded.clear();
+        QVERIFY(navigate(site_.url("/images")));
+        QTRY_COMPARE(site_.open, TWebBrowser::kMaxImagesInFlight);
+        QVERIFY(navigate(site_.url("/after")));
+        QCOMPARE(shownLines(*wb_), QStringList{"after"});
+        QTRY_COMPARE(site_.open, 0);
+        site_.streams.clear();
+    }
+
+    // A title is shown as the text it is, blanks and all: no markup of it is read, and nothing it
+    // names is loaded. The pointer rests on the text as a player's would.
+    void tooltipsShowTheTitleAsText_data() {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("blanks kept") << "排行榜  第 1 页   (共 3 页)";
+        QTest::newRow("markup") << "<b>bold</b> & <img src=\"/etc/passwd\"> <a href=x>link</a>";
+        QTest::newRow("a style sheet importing a device") << "<style>@import'/dev/zero';</style>悬停";
+        QTest::newRow("lines") << "一\n二";
+    }
+    void tooltipsShowTheTitleAsText() {
+        QFETCH(QString, title);
+        const QByteArray attribute = title.toHtmlEscaped().replace("\n", "&#10;").toUtf8();
+        site_.routes["/title"] = htmlPage("<p title=\"" + attribute + "\">悬停悬停悬停</p>");
+        QVERIFY(navigate(site_.url("/title")));
+        const int requestsBefore = wb_->resourceRequests();
+        QVERIFY(hoverUntilToolTip(*wb_, 2));
+        // No markup of the page's reaches the tooltip (read here, it would load what it names).
+        for (const char* tag : {"<style", "<img", "<b>", "<a "})
+            QVERIFY2(!QToolTip::text().contains(tag), qPrintable(QToolTip::text()));
+        QCOMPARE(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText().replace(QChar::Nbsp, u' '),
+                 title);
+        QCOMPARE(wb_->resourceRequests(), requestsBefore);
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
     }
 
     void redirectsAndRelativeLinks() {
@@ -247,18 +355,21 @@ private slots:
     }
 
     void otherSitesGoToTheDesktopBrowser() {
+        // The panel speaks plain http alone: https, even to its own host, is another site.
+        const QByteArray tls = "https://" + site_.site().toLatin1() + "/secure";
         site_.routes["/links"] = htmlPage("<a href=\"http://example.org/x\">away</a> "
                                           "<a href=\"mailto:a@b.c\">mail</a> "
                                           "<a href=\"javascript:alert(1)\">js</a> "
-                                          "<a href=\"file:///etc/passwd\">file</a>");
+                                          "<a href=\"file:///etc/passwd\">file</a> <a href=\"" + tls + "\">tls</a>");
         QVERIFY(navigate(site_.url("/links")));
         QSignalSpy navigations(wb_.get(), &TWebBrowser::navigateRequested);
         QVERIFY(clickLink("example.org"));
+        QVERIFY(clickLink("/secure"));
         // Addresses the panel never opens are no links at all: their text shows, nothing to click.
         for (const char* href : {"mailto:", "javascript:", "file:"})
             QVERIFY(!clickLink(href));
-        QCOMPARE(shownLines(*wb_), QStringList{"away mail js file"});
-        QCOMPARE(openedExternally_, QList<QUrl>{QUrl("http://example.org/x")});
+        QCOMPARE(shownLines(*wb_), QStringList{"away mail js file tls"});
+        QCOMPARE(openedExternally_, (QList<QUrl>{QUrl("http://example.org/x"), QUrl(QString::fromLatin1(tls))}));
         QCOMPARE(navigations.size(), 0);
         QCOMPARE(wb_->url().toString(), site_.url("/links"));
         QCOMPARE(site_.requestLines.size(), 1);
@@ -366,7 +477,8 @@ private slots:
         // The program's own text goes by the same rules (on about:blank, where no image is fetched).
         wb_->WriteDocument(QString::fromUtf8(page));
         QVERIFY(shownLines(*wb_).contains("shown"));
-        QTest::qWait(100);
+        // A request would have been made as the page was shown: none is open, none will go out.
+        QCOMPARE(wb_->imagesInFlight(), 0);
         QCOMPARE(site_.paths().size(), expected.size());
 
         watching = false;

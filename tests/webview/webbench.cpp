@@ -1,6 +1,8 @@
 // How long the side panel keeps the event loop from running, page by page: a corpus of hostile
-// pages of up to 1 MB, made here, and the game server's real leaderboard of 50 rows, each served
-// from loopback and shown by the view as the game shows it. A zero-interval timer beats whenever
+// pages of up to 1 MB and hostile answers (streams that never end, floods of headers, cut-off
+// bodies, slow images), made here, and the game server's real leaderboard of 50 rows, each served
+// from loopback and shown by the view as the game shows it; after each, the next press must reach
+// the server. It also times the worker's decode of the largest images the panel accepts. A zero-interval timer beats whenever
 // the loop is free; the longest gap between two beats, from the navigation until the page is laid
 // out whole (its images included), is the time the window could not answer.
 //
@@ -11,6 +13,7 @@
 #include "ServerKit.h"
 #include "WebViewKit.h"
 #include "online/HelpPage.h"
+#include "online/webview/PageWorker.h"
 #include "online/webview/TWebBrowser.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -35,9 +38,11 @@ constexpr qsizetype kMB = 1024 * 1024 - 4096; // a little under the panel's limi
 struct Case {
     Case(QString n, QByteArray a, int i = 0, std::function<void(TWebBrowser&)> s = {})
         : name(std::move(n)), answer(std::move(a)), images(i), show(std::move(s)) {}
+    Case(QString n, Loopback::Stream s, int i = 0) : name(std::move(n)), stream(std::move(s)), images(i) {}
     QString name;
     QByteArray answer;                      // the whole HTTP answer
-    int images;                             // images the view is expected to fetch
+    Loopback::Stream stream;                // or one that never ends
+    int images = 0;                         // images the view is expected to fetch
     std::function<void(TWebBrowser&)> show; // instead of a navigation (the help page)
 };
 
@@ -116,12 +121,15 @@ struct Run {
     double cpuMs;
     double shownMs;
     bool ok;
+    QString ownPage; // the line that says why, when the panel showed its own page
 };
 
 Run runOnce(TWebBrowser& view, Loopback& site, const Case& c) {
     view.Navigate(QStringLiteral("about:blank"));
     runUntil([] { return false; }, 50);
     site.routes["/page"] = c.answer;
+    site.streams.remove("/page");
+    if (!c.stream.piece.isEmpty()) site.streams["/page"] = c.stream;
     Heartbeat heartbeat;
     QSignalSpy finished(&view, &TWebBrowser::loadFinished);
     QSignalSpy images(&view, &TWebBrowser::imageLoaded);
@@ -152,7 +160,24 @@ Run runOnce(TWebBrowser& view, Loopback& site, const Case& c) {
     (void)view.document()->size();
     heartbeat.add(rest.nsecsElapsed(), threadCpuNs() - restCpu);
     heartbeat.stop();
-    return {heartbeat.worst() / 1e6, heartbeat.worstCpu() / 1e6, shownMs, finished.first().first().toBool()};
+    const Run run{heartbeat.worst() / 1e6, heartbeat.worstCpu() / 1e6, shownMs, finished.first().first().toBool(),
+                  view.toPlainText().section(u'\n', 2, 2).left(24)};
+    // Whatever the page did, the next press reaches the server.
+    const qsizetype requests = site.requestLines.size();
+    finished.clear();
+    view.Navigate(site.url(QStringLiteral("/after")));
+    if (!runUntil([&] { return !finished.isEmpty(); }, 60000) || site.requestLines.size() <= requests ||
+        site.requestLines.last() != QStringLiteral("GET /after HTTP/1.1"))
+        qFatal("%s: the next press did not reach the server", qPrintable(c.name));
+    return run;
+}
+
+// count spans, each with the style the function gives it.
+QByteArray spans(int count, const std::function<QByteArray(int)>& style) {
+    QByteArray page;
+    for (int i = 0; i < count; ++i)
+        page += "<span style=\"" + style(i) + "\">数独</span>";
+    return page;
 }
 
 QByteArray png(int side) {
@@ -164,6 +189,48 @@ QByteArray png(int side) {
     QBuffer buffer(&bytes);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// PNG's chunk checksum (CRC-32, as zlib computes it).
+quint32 crc32(QByteArrayView bytes) {
+    quint32 crc = 0xffffffffu;
+    for (char c : bytes) {
+        crc ^= uchar(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG of `side` x `side` with a compressed text chunk of `inflated` zero bytes before its pixels:
+// a decoder that inflated it whole would make that much text out of a small file.
+QByteArray pngWithTextBomb(int side, qsizetype inflated) {
+    const QByteArray plain = png(side);
+    QByteArray zlib = qCompress(QByteArray(inflated, '\0'), 9).mid(4); // without Qt's length prefix
+    QByteArray chunk = "zTXt" + QByteArray("Comment\0\0", 9) + zlib;
+    const quint32 crc = crc32(chunk);
+    QByteArray whole;
+    const auto be32 = [&whole](quint32 v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            whole += char((v >> shift) & 0xff);
+    };
+    whole = plain.left(33); // the signature and IHDR
+    be32(quint32(chunk.size() - 4));
+    whole += chunk;
+    be32(crc);
+    return whole + plain.mid(33);
+}
+
+// How long the worker takes to decode an image, at worst of a few tries.
+double decodeMs(const QByteArray& bytes, bool& decoded) {
+    double worst = 0;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        decoded = !online::decodeImage(bytes).isNull();
+        worst = std::max(worst, t.nsecsElapsed() / 1e6);
+    }
+    return worst;
 }
 
 } // namespace
@@ -179,6 +246,7 @@ int main(int argc, char** argv) {
     if (board.status != 200) qFatal("no leaderboard");
 
     Loopback site;
+    site.routes["/after"] = htmlPage("<p>after</p>");
     const QByteArray pngBytes = png(1024);
     site.routes["/big.png"] = response("200 OK", "Content-Type: image/png\r\n", pngBytes);
     QByteArray manyImages;
@@ -206,6 +274,29 @@ int main(int argc, char** argv) {
         mostText += "<p>" + QByteArray("数独练习，").repeated(1190) + "</p>";
 
     const QByteArray blocks1 = QByteArray("<p>") + QByteArray("数").repeated(5990);
+
+    const online::PageBounds bounds;
+    QByteArray mostFaces;
+    for (int f = 0; f < bounds.fontFamilies; ++f)
+        for (int z = 0; z < bounds.fontSizes; ++z)
+            for (const char* look : {"", "font-weight:bold;", "font-style:italic;", "font-weight:bold;font-style:italic;"})
+                mostFaces += "<span style=\"" + QByteArray(look) + "font-family:Face" + QByteArray::number(f) +
+                             ",SimSun;font-size:" + QByteArray::number(8 + z) + "pt\">数独 Sudoku </span>";
+    QByteArray bidiOverrides;
+    for (int p = 0; p < 16; ++p)
+        bidiOverrides += "<p>" + QByteArray("\u202e\u05d0b\u202d\u05d1c\u2067d\u202b").repeated(5900 / 8) + "</p>";
+    QByteArray mostDirections = "<p>";
+    for (int i = 0; i < bounds.directionRuns / 2; ++i)
+        mostDirections += "abc \u05d0\u05d1\u05d2 ";
+    mostDirections += "</p>";
+    QByteArray scripts;
+    for (int p = 0; p < 16; ++p)
+        scripts += "<p>" + QByteArray("数a").repeated(2900) + "</p>";
+    QByteArray mostScripts;
+    for (int p = 0; p < 16; ++p)
+        mostScripts += "<p>" + QByteArray("数a").repeated(bounds.scriptRuns / 32) + QByteArray("数").repeated(5000) + "</p>";
+    const QByteArray& chunked = hostile::kChunkedHead;
+    const QByteArray slowImages = hostile::slowImages(site, 6, 2000, 20);
 
     QList<Case> corpus{
         {"help page (written, not fetched)",
@@ -244,7 +335,45 @@ int main(int argc, char** argv) {
         {"16 paragraphs, 95,000 characters", htmlPage(mostText)},
         {"64 images of 1024 x 1024", htmlPage(manyImages), 64},
         {"redirect to another site", response("302 Found", "Location: http://example.org/\r\n", {})},
+        // What the layout pays for beyond the characters: faces, sizes, directions, scripts.
+        {"3,800 spans, a face each (refused)", htmlPage(spans(3800, [](int i) {
+             return "font-family:F" + QByteArray::number(i);
+         }))},
+        {"3,800 spans, a size each (refused)", htmlPage(spans(3800, [](int i) {
+             return "font-size:" + QByteArray::number(1 + i % 47) + "." + QByteArray::number(i / 47) + "pt";
+         }))},
+        {"every face x size x bold/italic the bounds let through", htmlPage(mostFaces)},
+        {"16 paragraphs of nested bidi overrides", htmlPage(bidiOverrides)},
+        {"the most changes of direction the bounds let through", htmlPage(mostDirections)},
+        {"16 paragraphs of Han and Latin letters alternating (refused)", htmlPage(scripts)},
+        {"the most changes of script the bounds let through", htmlPage(mostScripts)},
+        // Answers made to pin the connection or the window; each is followed by another press.
+        {"chunks of one byte at 1 MB/s",
+         Loopback::Stream{chunked, QByteArray("1\r\nx\r\n").repeated(1000), 1}},
+        {"chunks of 64 KB at full speed",
+         Loopback::Stream{chunked, "10000\r\n" + QByteArray(65536, 'x') + "\r\n", 0}},
+        {"100 Continue without end", Loopback::Stream{{}, "HTTP/1.1 100 Continue\r\n\r\n", 0}},
+        {"20,000 Set-Cookie headers", hostile::setCookies(20000)},
+        {"a reason phrase of 1 MB", hostile::reasonPhrase(1024 * 1024)},
+        {"cut off: 100,000 bytes said, 110 sent", hostile::cutOff()},
+        {"packed with brotli, never asked for",
+         response("200 OK", "Content-Type: text/html\r\nContent-Encoding: br\r\n", QByteArray(4096, '\x0b'))},
+        {"a redirect to another site of 60,000 characters",
+         response("302 Found", "Location: http://example.org/" + QByteArray(60000, 'p') + "\r\n", {})},
+        {"a redirect within the site to a path of 60 KB",
+         response("302 Found", "Location: /" + QByteArray(60 * 1024, 'p') + "\r\n", {})},
+        {"six images trickling a byte every 2 s", htmlPage(slowImages + "<p>images</p>"), 6},
     };
+
+    // Images are decoded off the window's thread; how long one keeps that thread, at the bounds.
+    for (const auto& [name, bytes] : QList<std::pair<const char*, QByteArray>>{
+             {"PNG of 1024 x 1024", pngBytes},
+             {"PNG of 1024 x 1024 with a text chunk inflating to 256 MB", pngWithTextBomb(1024, 256 << 20)}}) {
+        bool decoded = false;
+        const double ms = decodeMs(bytes, decoded);
+        std::printf("decode: %s (%lld bytes): %.1f ms, %s\n", name, static_cast<long long>(bytes.size()), ms,
+                    decoded ? "shown" : "refused");
+    }
 
     TWebBrowser view;
     view.resize(209, 369);
@@ -263,21 +392,23 @@ int main(int argc, char** argv) {
         QList<double> blocked, cpu;
         double shown = 0;
         bool ok = false;
+        QString ownPage;
         for (int r = 0; r < runs; ++r) {
             const Run run = runOnce(view, site, c);
             blocked << run.blockedMs;
             cpu << run.cpuMs;
             shown = std::max(shown, run.shownMs);
             ok = run.ok;
+            ownPage = run.ownPage;
         }
         std::sort(blocked.begin(), blocked.end());
         std::sort(cpu.begin(), cpu.end());
         const QString outcome =
             c.show ? QStringLiteral("the page")
             : ok   ? QStringLiteral("cleaned page")
-                   : QStringLiteral("own page: ") + view.toPlainText().section(u'\n', 2, 2).left(24);
+                   : QStringLiteral("own page: ") + ownPage;
         std::printf("| %s | %lld | %.1f | %.1f | %.1f | %.0f | %s |\n", qPrintable(c.name),
-                    static_cast<long long>(c.answer.size()), blocked.last(), blocked[blocked.size() / 2],
+                    static_cast<long long>(c.stream.piece.isEmpty() ? c.answer.size() : -1), blocked.last(), blocked[blocked.size() / 2],
                     cpu[cpu.size() / 2], shown, qPrintable(outcome));
         std::fflush(stdout);
     }

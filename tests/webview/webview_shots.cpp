@@ -1,6 +1,8 @@
 // Pictures of the side panel for a person to look at, each the panel's 209 x 369 pixels: the help
 // page and the game server's pages (home, a leaderboard of 50 rows, an upload's answer, a refused
-// upload), a hostile page as the panel cleans it, one it refuses, and a redirect to another site.
+// upload), a hostile page as the panel cleans it, one it refuses, a redirect to another site, the
+// panel after each kind of hostile answer, and the tooltip of a hostile title (with the screen
+// around it, as the tooltip is a window of its own).
 // Usage: webview_shots [folder]   (default /tmp/webview-shots); SORVIKA_SERVER_BIN names the server
 // (the build's by default).
 #include "LeaderboardServer.h"
@@ -11,6 +13,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
+#include <QToolTip>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -89,5 +93,39 @@ int main(int argc, char** argv) {
     save(view, folder, "too-complex.png");
     navigate(view, hostileSite.url("/away"));
     save(view, folder, "offsite.png");
+
+    // The panel after each answer made to pin the connection or the window.
+    const QByteArray& chunked = hostile::kChunkedHead;
+    hostileSite.streams["/trickle"] = {chunked, QByteArray("1\r\nx\r\n").repeated(10), 10};
+    hostileSite.streams["/flood"] = {chunked, "10000\r\n" + QByteArray(65536, 'x') + "\r\n", 0};
+    hostileSite.streams["/continue"] = {{}, "HTTP/1.1 100 Continue\r\n\r\n", 1};
+    hostileSite.routes["/cookies"] = hostile::setCookies(20000);
+    hostileSite.routes["/reason"] = hostile::reasonPhrase(1024 * 1024);
+    hostileSite.routes["/cut"] = hostile::cutOff();
+    hostileSite.routes["/brotli"] = response("200 OK", "Content-Type: text/html\r\nContent-Encoding: br\r\n", "x");
+    hostileSite.routes["/far"] = response("302 Found", "Location: http://example.org/" + QByteArray(60000, 'p') + "\r\n", {});
+    hostileSite.routes["/long"] = response("302 Found", "Location: /" + QByteArray(60 * 1024, 'p') + "\r\n", {});
+    hostileSite.routes["/images"] = htmlPage(hostile::slowImages(hostileSite, 6, 2000, 40) + "<p>六张慢图</p>");
+    for (const char* name : {"trickle", "flood", "continue", "cookies", "reason", "cut", "brotli", "far", "long"}) {
+        navigate(view, hostileSite.url(QStringLiteral("/") + QLatin1String(name)));
+        save(view, folder, qPrintable(QStringLiteral("answer-%1.png").arg(QLatin1String(name))));
+    }
+    navigate(view, hostileSite.url("/images"));
+    QSignalSpy images(&view, &TWebBrowser::imageLoaded);
+    while (images.size() < 6 && images.wait(15000)) {
+    }
+    save(view, folder, "answer-slow-images.png");
+
+    // A title that would import a device, were it read as markup; the pointer rests on it.
+    hostileSite.routes["/title"] =
+        htmlPage("<p title=\"&lt;style&gt;@import'/dev/zero';&lt;/style&gt;  两个空格  照样保留\">悬停在这行字上</p>");
+    navigate(view, hostileSite.url("/title"));
+    if (!hoverUntilToolTip(view, 3)) qFatal("no tooltip");
+    QTest::qWait(300);
+    const QRect around = view.frameGeometry().adjusted(0, 0, 300, 0);
+    const QString file = QDir(folder).filePath(QStringLiteral("tooltip.png"));
+    if (!view.screen()->grabWindow(0, around.x(), around.y(), around.width(), around.height()).save(file))
+        qFatal("cannot write %s", qPrintable(file));
+    qInfo("%s", qPrintable(file));
     return 0;
 }

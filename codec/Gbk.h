@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace game {
+namespace codec {
 
 // GBK (code page 936) is how names are stored in the profile and sent to the game server. Every
 // conversion goes through here, so that Linux (ICU) and Windows (the system's own code page) give the
@@ -25,4 +25,4 @@ std::optional<QString> fromGbk(QByteArrayView bytes);
 // U+FFFD, the same on every system.
 QString fromGbkForDisplay(QByteArrayView bytes);
 
-} // namespace game
+} // namespace codec

@@ -1,4 +1,4 @@
-#include "game/Gbk.h"
+#include "codec/Gbk.h"
 
 #include <QHash>
 
@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace game {
+namespace codec {
 namespace {
 
 #ifdef Q_OS_WIN
@@ -145,4 +145,4 @@ QString fromGbkForDisplay(QByteArrayView bytes) {
     return text;
 }
 
-} // namespace game
+} // namespace codec

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace online {
+namespace process {
 
 // What main returns once everything it made is gone. On Windows the process ends here without the
 // runtime's own tear-down: once the panel has fetched a page, the MinGW runtime's last destructor
@@ -9,4 +9,4 @@ namespace online {
 // disk by then (each save is flushed as it is made); only the standard streams are flushed here.
 int endProcess(int status);
 
-} // namespace online
+} // namespace process

@@ -1,4 +1,4 @@
-#include "online/webview/ProcessEnd.h"
+#include "app/process/ProcessEnd.h"
 
 #include <cstdio>
 
@@ -6,7 +6,7 @@
 #include <windows.h>
 #endif
 
-namespace online {
+namespace process {
 
 int endProcess(int status) {
 #ifdef _WIN32
@@ -16,4 +16,4 @@ int endProcess(int status) {
     return status;
 }
 
-} // namespace online
+} // namespace process
