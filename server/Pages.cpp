@@ -2,6 +2,8 @@
 
 #include "game/Levels.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -220,6 +222,28 @@ QByteArray badRequest(const FieldError& error) {
     html.escapedText(error.reason)
         << "</font></p>\n<p>成绩没有保存。</p>\n<p><a href=\"/phb.php\">查看排行榜</a></p>";
     return html.done();
+}
+
+QByteArray badBoardRequest(const FieldError& error) {
+    Html html("排行榜参数有误");
+    heading(html, "排行榜参数有误") << "<p><font color=\"" << kBad << "\">参数 <b>";
+    html.escapedText(QString::fromUtf8(error.field).left(40)) << "</b>：";
+    html.escapedText(error.reason) << "</font></p>\n<p><a href=\"";
+    boardLink(html, 1, 0) << "\">查看排行榜</a></p>";
+    return html.done();
+}
+
+const QByteArray& securityHeaders() {
+    static const QByteArray lines = [] {
+        const QByteArrayView style(kStyle);
+        const qsizetype from = style.indexOf("<style>") + 7;
+        const QByteArrayView sheet = style.sliced(from, style.indexOf("</style>") - from);
+        const QByteArray hash = QCryptographicHash::hash(sheet, QCryptographicHash::Sha256).toBase64();
+        return "Content-Security-Policy: default-src 'none'; style-src 'sha256-" + hash +
+               "'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'\r\n"
+               "X-Content-Type-Options: nosniff\r\nX-Frame-Options: DENY\r\n";
+    }();
+    return lines;
 }
 
 QByteArray status(int code, const char* title, const char* text) {

@@ -2,8 +2,10 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
 #include <QUrlQuery>
@@ -15,10 +17,19 @@
 #include <limits>
 #include <span>
 
+#include <sqlite3.h>
+
 namespace server {
 namespace {
 
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
+// Waits inside the database, below a request's deadline (StoreThread::kDeadlineMs).
+constexpr int kStatementMs = 2000;
+constexpr int kLockWaitMs = 1000;
+constexpr int kIdleInTransactionMs = 10'000;
+// The longest round trip after which the database's own clock still bounds a commit closely
+// enough (see submit()).
+constexpr qint64 kDeadlineSlackMs = 200;
 constexpr qint64 kBlockKeys = 64; // time keys per rank_blocks row
 
 // "No time yet" (-1) must sort after every real time at the same level; uploads never carry the key
@@ -195,6 +206,25 @@ const char* const kPostgresV2[] = {
     "$fn$",
 };
 
+// An upload's transaction names the moment after which it may no longer commit, on the database's
+// own clock; checked when it commits (a deferred trigger runs inside COMMIT), so a COMMIT that
+// reaches a database stalled past the moment its client was answered 503 rolls back instead.
+// Writers that name no moment (the tests, an operator's psql) are not checked.
+const char* const kPostgresV4[] = {
+    "CREATE FUNCTION sorvika_commit_by() RETURNS trigger LANGUAGE plpgsql AS $fn$\n"
+    "BEGIN\n"
+    "  IF COALESCE(current_setting('sorvika.commit_by', true), '') <> ''\n"
+    "     AND extract(epoch FROM clock_timestamp()) * 1000 > current_setting('sorvika.commit_by')::float8 "
+    "THEN\n"
+    "    RAISE EXCEPTION 'the upload came too late to be committed' USING ERRCODE = '57014';\n"
+    "  END IF;\n"
+    "  RETURN NULL;\n"
+    "END\n"
+    "$fn$",
+    "CREATE CONSTRAINT TRIGGER players_commit_by AFTER INSERT OR UPDATE ON players"
+    " DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION sorvika_commit_by()",
+};
+
 } // namespace
 
 std::optional<DbLocation> DbLocation::parse(const QString& text, QString* error) {
@@ -217,7 +247,12 @@ std::optional<DbLocation> DbLocation::parse(const QString& text, QString* error)
         location.user = url.userName(QUrl::FullyDecoded);
         location.password = url.password(QUrl::FullyDecoded);
         location.dbName = url.path(QUrl::FullyDecoded).mid(1);
-        QStringList options{QStringLiteral("connect_timeout=5")};
+        // A database that stops answering must not hold the store's thread for good: a connection
+        // attempt is bounded, and a peer that is gone (not merely slow) is noticed within seconds
+        // even while a statement waits. Options in the URL come later and win.
+        QStringList options{QStringLiteral("connect_timeout=2"),  QStringLiteral("keepalives=1"),
+                            QStringLiteral("keepalives_idle=5"),  QStringLiteral("keepalives_interval=2"),
+                            QStringLiteral("keepalives_count=3"), QStringLiteral("tcp_user_timeout=10000")};
         for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
             options << key + u'=' + value;
         location.connectOptions = options.join(u';');
@@ -262,7 +297,7 @@ bool ScoreStore::open(QString* error) {
         const QFileInfo file(location_.sqlitePath);
         QDir().mkpath(file.absolutePath());
         db_.setDatabaseName(file.absoluteFilePath());
-        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockWaitMs));
     } else {
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName_);
         db_.setHostName(location_.host);
@@ -310,21 +345,29 @@ bool ScoreStore::ensureOpen() {
             lastError_ = q.lastError().text();
             return false;
         }
+        const QVariant handle = db_.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            sqlite3_commit_hook(*static_cast<sqlite3* const*>(handle.constData()), &ScoreStore::commitHook,
+                                this);
     } else {
         // The statements are prepared once per connection; left to itself PostgreSQL plans the
         // page's statement afresh at every run, which cost more than running it. Servers before 12
         // know no such setting and plan as before.
         QSqlQuery(db_).exec(QStringLiteral("SET plan_cache_mode = force_generic_plan"));
+        // Every wait inside the database ends well before a request's deadline: a statement, a
+        // row lock held by another instance, and a transaction left open by an instance that
+        // stopped in the middle of it (it would hold its locks for good).
+        QSqlQuery q(db_);
+        if (!q.exec(QStringLiteral("SET statement_timeout = %1").arg(kStatementMs)) ||
+            !q.exec(QStringLiteral("SET lock_timeout = %1").arg(kLockWaitMs)) ||
+            !q.exec(
+                QStringLiteral("SET idle_in_transaction_session_timeout = %1").arg(kIdleInTransactionMs))) {
+            lastError_ = q.lastError().text();
+            return false;
+        }
     }
     healthy_ = true;
     return !migrated_ || prepareAll();
-}
-
-bool ScoreStore::run(QSqlQuery& q) {
-    if (q.exec()) return true;
-    lastError_ = q.lastError().text();
-    healthy_ = false; // reconnect before the next call: the connection may be gone
-    return false;
 }
 
 bool ScoreStore::migrate() {
@@ -369,6 +412,12 @@ bool ScoreStore::migrate() {
         }
     }
     if (version < 3 && !q.exec(QStringLiteral("INSERT INTO schema_info(version) VALUES (3)"))) return fail();
+    if (version < 4 && pg) { // SQLite checks the deadline in-process (commitHook)
+        for (const char* sql : kPostgresV4) {
+            if (!q.exec(QString::fromUtf8(sql))) return fail();
+        }
+    }
+    if (version < 4 && !q.exec(QStringLiteral("INSERT INTO schema_info(version) VALUES (4)"))) return fail();
     if (!q.exec(QStringLiteral("COMMIT"))) return fail();
     return true;
 }
@@ -481,30 +530,78 @@ std::optional<ScoreStore::Seek> ScoreStore::seekWithinLevel(int level, qint64 in
     return seek;
 }
 
-std::optional<UploadOutcome> ScoreStore::submit(const Upload& up) {
+int ScoreStore::commitHook(void* self) {
+    return static_cast<ScoreStore*>(self)->commitBy_.hasExpired() ? 1 : 0; // non-zero: roll back instead
+}
+
+bool ScoreStore::ping() {
+    if (!ensureOpen()) return false;
+    QSqlQuery q(db_);
+    if (q.exec(QStringLiteral("SELECT 1")) && q.next()) return true;
+    lastError_ = q.lastError().text();
+    healthy_ = false;
+    return false;
+}
+
+// One transaction: the record, then its rank, then COMMIT, so that nothing is stored unless the
+// whole answer was read in time. The deadline is checked by the database itself at COMMIT
+// (SQLite: the commit hook; PostgreSQL: a deferred trigger against the database's clock), because a
+// COMMIT sent in time may still be carried out only after the database wakes from a stall.
+std::optional<UploadOutcome> ScoreStore::submit(const Upload& up, QDeadlineTimer commitBy) {
     if (!ensureOpen()) return std::nullopt;
+    const bool pg = location_.kind == DbLocation::Kind::Postgres;
+    QSqlQuery tx(db_);
+    const auto fail = [&](const QString& why) -> std::optional<UploadOutcome> {
+        lastError_ = why;
+        commitBy_ = QDeadlineTimer(QDeadlineTimer::Forever);
+        upsert_.finish();
+        bestAndRank_.finish();
+        if (!tx.exec(QStringLiteral("ROLLBACK"))) healthy_ = false;
+        return std::nullopt;
+    };
+    if (!tx.exec(pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))) {
+        lastError_ = tx.lastError().text();
+        healthy_ = false;
+        return std::nullopt;
+    }
+    if (pg) {
+        // The moment is named as "now plus what is left" on the database's clock; a reply that took
+        // long may have been read late, which would move that moment past ours.
+        QElapsedTimer roundTrip;
+        roundTrip.start();
+        const bool named =
+            tx.exec(QStringLiteral("SELECT set_config('sorvika.commit_by', "
+                                   "(extract(epoch FROM clock_timestamp()) * 1000 + %1)::text, true)")
+                        .arg(commitBy.remainingTime()));
+        if (!named) return fail(tx.lastError().text());
+        if (roundTrip.elapsed() > kDeadlineSlackMs)
+            return fail(QStringLiteral("the database answered too slowly"));
+    } else {
+        commitBy_ = commitBy;
+    }
     upsert_.bindValue(0, up.uid);
     upsert_.bindValue(1, up.nickname);
     upsert_.bindValue(2, up.level);
     upsert_.bindValue(3, up.minTime);
     upsert_.bindValue(4, timeKey(up.minTime));
     upsert_.bindValue(5, QDateTime::currentSecsSinceEpoch());
-    if (!run(upsert_)) return std::nullopt;
+    if (!upsert_.exec()) return fail(upsert_.lastError().text());
     UploadOutcome out;
     out.improved = upsert_.numRowsAffected() > 0;
-    if (out.improved) forgetCounters();
     upsert_.finish();
 
     bestAndRank_.bindValue(0, up.uid);
     bestAndRank_.bindValue(1, up.nickname);
-    if (!run(bestAndRank_) || !bestAndRank_.next()) {
-        lastError_ = QStringLiteral("the stored record vanished");
-        return std::nullopt;
-    }
+    if (!bestAndRank_.exec()) return fail(bestAndRank_.lastError().text());
+    if (!bestAndRank_.next()) return fail(QStringLiteral("the stored record vanished"));
     out.level = bestAndRank_.value(0).toInt();
     out.minTime = bestAndRank_.value(1).toInt();
     out.rank = bestAndRank_.value(2).toLongLong() + 1;
     bestAndRank_.finish();
+    if (commitBy.hasExpired()) return fail(QStringLiteral("the database answered too slowly"));
+    if (!tx.exec(QStringLiteral("COMMIT"))) return fail(tx.lastError().text());
+    commitBy_ = QDeadlineTimer(QDeadlineTimer::Forever);
+    if (out.improved) forgetCounters();
     return out;
 }
 

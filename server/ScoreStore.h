@@ -4,6 +4,7 @@
 #include "server/BoardQueries.h"
 #include "server/UploadRequest.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
@@ -58,7 +59,8 @@ struct UploadOutcome {
 
 // Each player's best record, keyed by (UID, nickname); ranked by highest level, then lowest time,
 // with "no time" last at its level. Equal records share a rank.
-// Every call is one short round of SQL; a failed call returns nullopt and the next call reconnects.
+// Every call is one short round of SQL whose waits the database ends itself (see ScoreStore.cpp); a
+// failed call returns nullopt and the next call reconnects. Used from one thread (StoreThread's).
 class ScoreStore {
 public:
     explicit ScoreStore(DbLocation location);
@@ -67,16 +69,18 @@ public:
     ScoreStore& operator=(const ScoreStore&) = delete;
 
     bool open(QString* error);
-    std::optional<UploadOutcome> submit(const Upload& up);
+    // Stores the upload only if its transaction commits before `commitBy` runs out.
+    std::optional<UploadOutcome> submit(const Upload& up, QDeadlineTimer commitBy);
+    bool ping(); // whether the database answers a trivial statement
     std::optional<BoardPage> page(int pageNumber, int level, int rowsPerPage); // level 0 = all levels
     QString lastError() const { return lastError_; }
 
 private:
+    static int commitHook(void* self);
     void resetQueries();
     bool migrate();
     bool prepareAll();
     bool ensureOpen();
-    bool run(QSqlQuery& q);
     bool read(BoardQueries::Query query, std::initializer_list<qint64> params,
               const BoardQueries::RowFn& each);
     using LevelCounts = std::array<qint64, game::kMaxLevel + 1>; // indexed by level
@@ -98,6 +102,7 @@ private:
     bool migrated_ = false;
     QString lastError_;
     QSqlQuery upsert_, bestAndRank_;
+    QDeadlineTimer commitBy_{QDeadlineTimer::Forever}; // of the SQLite transaction under way
     std::unique_ptr<BoardQueries> board_;
     // The rank counters as last read, kept while the database says nothing changed (SQLite can
     // tell; with PostgreSQL every page reads them afresh) and this store wrote no better record.

@@ -1,7 +1,7 @@
 // sorvika-server: the game's score upload and leaderboard over HTTP.
 #include "server/GameServer.h"
 #include "server/OpenFiles.h"
-#include "server/ScoreStore.h"
+#include "server/StoreThread.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -179,7 +180,7 @@ int main(int argc, char* argv[]) {
         limits.maxTotal = int(fileLimit - kReservedFiles);
     }
 
-    server::ScoreStore store(*location);
+    server::StoreThread store(*location);
     if (!store.open(&error))
         return fail(QStringLiteral("cannot open %1: %2").arg(location->display(), error));
 
@@ -210,6 +211,12 @@ int main(int argc, char* argv[]) {
 
     const int rc = app.exec();
     http.reset(); // stop accepting before the database closes
+    if (!store.stop(server::StoreThread::kDeadlineMs)) {
+        // A thread stuck on a stalled database cannot be ended, and nothing of it is owed to anyone.
+        std::printf("sorvika-server: stopped; the database did not answer, its connection was dropped\n");
+        std::fflush(stdout);
+        std::_Exit(rc);
+    }
     std::printf("sorvika-server: stopped\n");
     return rc;
 }

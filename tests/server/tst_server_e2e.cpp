@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -15,6 +16,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <functional>
 
 namespace {
 
@@ -44,6 +49,64 @@ int rankIn(const QString& uploadPage) {
 
 QString title(int level) {
     return QString::fromUtf8(game::levelTitle(level));
+}
+
+// Requests each sent on a connection of its own ("Connection: close"), one every `gapMs`, each
+// answer's status and time kept; `tick(i)` runs before the i-th is sent.
+struct Shot {
+    QByteArray target;
+    int uid = -1;    // an upload's player, else -1
+    int status = -1; // 0: closed without an answer
+    qint64 ms = 0;
+};
+void fire(quint16 port, QList<Shot>& shots, int gapMs, const std::function<void(int)>& tick) {
+    int next = 0, done = 0;
+    QTimer sender;
+    QObject::connect(&sender, &QTimer::timeout, [&] {
+        if (next >= shots.size()) return sender.stop();
+        tick(next);
+        Shot& shot = shots[next++];
+        auto* socket = new QTcpSocket;
+        auto* received = new QByteArray;
+        auto* clock = new QElapsedTimer;
+        clock->start();
+        const auto finish = [&, socket, received, clock] {
+            if (shot.status >= 0) return;
+            *received += socket->readAll();
+            shot.status = received->startsWith("HTTP/1.1 ") ? received->mid(9, 3).toInt() : 0;
+            shot.ms = clock->elapsed();
+            ++done;
+            socket->deleteLater();
+            delete received;
+            delete clock;
+        };
+        QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                         [socket, received] { *received += socket->readAll(); });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, finish);
+        QObject::connect(socket, &QTcpSocket::errorOccurred, socket, finish);
+        socket->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        socket->write("GET " + shot.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    });
+    sender.start(gapMs);
+    QVERIFY(QTest::qWaitFor([&] { return done == shots.size(); }, 60000 + gapMs * shots.size()));
+}
+
+// The processes of the PostgreSQL cluster the suite runs against (with-postgres.sh), postmaster first.
+QList<pid_t> clusterProcesses() {
+    QFile pidFile(qEnvironmentVariable("SORVIKA_TEST_PG_DATA") + "/postmaster.pid");
+    if (!pidFile.open(QIODevice::ReadOnly)) return {};
+    const pid_t postmaster = pid_t(pidFile.readLine().trimmed().toLongLong());
+    if (postmaster <= 0) return {};
+    QList<pid_t> pids{postmaster};
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // pid (comm) state ppid ...: the name may hold blanks, the fields after its ')' do not.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == postmaster) pids << pid_t(entry.toLongLong());
+    }
+    return pids;
 }
 
 } // namespace
@@ -367,7 +430,10 @@ private slots:
         QTest::newRow("path below the upload")
             << "/revdata.php/x?" + good.mid(good.indexOf('?') + 1) << 404 << "404";
         QTest::newRow("bad page") << QByteArray("/phb.php?page=0") << 400 << "<b>page</b>";
+        QTest::newRow("page not a number") << QByteArray("/phb.php?page=x") << 400 << "排行榜参数有误";
         QTest::newRow("bad level filter") << QByteArray("/phb.php?level=9") << 400 << "<b>level</b>";
+        QTest::newRow("level repeated")
+            << QByteArray("/phb.php?level=1&level=2") << 400 << "<b>level</b>：参数重复";
     }
     void badInputsWriteNothing() {
         QFETCH(QByteArray, target);
@@ -376,8 +442,90 @@ private slots:
         const HttpReply reply = get(target);
         QCOMPARE(reply.status, status);
         QVERIFY2(reply.body.contains(says), qPrintable(reply.body.left(600)));
+        // A leaderboard's error is not an upload's.
+        if (target.startsWith("/phb.php")) QVERIFY(!reply.body.contains("成绩没有保存"));
         QCOMPARE(db_.playerCount(), 0);
         QCOMPARE(get("/healthz").status, 200); // and the server still answers
+    }
+
+    // Requests as clients send them, straight on a socket: every answer comes at once, in order, with
+    // the browser rules of every page; a HEAD answer names its length and has no body; the connection
+    // closes right after the answer when the client asked for that (and not before the 60-s idle
+    // time-out otherwise).
+    void speaksHttpAsClientsExpect_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::addColumn<QByteArray>("heads"); // 'H' where the answer is a HEAD's
+        QTest::addColumn<bool>("closes");
+        const QByteArray host = " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        QTest::newRow("Connection: close") << "GET /healthz" + host + "Connection: close\r\n\r\n"
+                                           << QList<int>{200} << QByteArray("-") << true;
+        QTest::newRow("HTTP/1.0") << QByteArray("GET / HTTP/1.0\r\n\r\n") << QList<int>{200}
+                                  << QByteArray("-") << true;
+        QTest::newRow("HEAD of the leaderboard, then close")
+            << "HEAD /phb.php" + host + "Connection: close\r\n\r\n"
+            << QList<int>{200} << QByteArray("H") << true;
+        QTest::newRow("HEAD and GET on one connection")
+            << "HEAD /" + host + "\r\nGET /phb.php?level=2" + host + "\r\nHEAD /nowhere" + host + "\r\n"
+            << QList<int>{200, 200, 404} << QByteArray("H-H") << false;
+        QTest::newRow("pipelined after a body")
+            << "GET /healthz" + host + "Content-Length: 5\r\n\r\nhelloGET /phb.php" + host + "\r\n"
+            << QList<int>{200, 200} << QByteArray("--") << false;
+        QTest::newRow("a method not served")
+            << "POST /revdata.php" + host + "Content-Length: 3\r\n\r\nabcGET /" + host +
+                   "Connection: close\r\n\r\n"
+            << QList<int>{405, 200} << QByteArray("--") << true;
+    }
+    void speaksHttpAsClientsExpect() {
+        QFETCH(QByteArray, request);
+        QFETCH(QList<int>, statuses);
+        QFETCH(QByteArray, heads);
+        QFETCH(bool, closes);
+        ServerProcess patient;
+        QString error;
+        QVERIFY2(patient.start(db_.location, {"--idle-timeout", "60", "--request-timeout", "60"}, &error),
+                 qPrintable(error));
+        const auto socket = connectFrom("127.0.0.1", patient.port());
+        QVERIFY(socket);
+        socket->write(request);
+        QByteArray data;
+        QList<int> got;
+        // Answers are cut apart by their lengths: a HEAD answer's length is not followed by a body.
+        const auto parse = [&] {
+            data += socket->readAll();
+            while (got.size() < heads.size()) {
+                const qsizetype end = data.indexOf("\r\n\r\n");
+                if (end < 0) return false;
+                const QByteArray head = data.left(end);
+                static const QRegularExpression length(R"((?i)\r\ncontent-length:\s*(\d+))");
+                const qsizetype size = heads[got.size()] == 'H'
+                                           ? 0
+                                           : length.match(QString::fromLatin1(head)).captured(1).toLongLong();
+                if (data.size() < end + 4 + size) return false;
+                got << head.mid(9, 3).toInt();
+                for (const char* rule : {"Content-Security-Policy: default-src 'none';",
+                                         "X-Content-Type-Options: nosniff", "X-Frame-Options: DENY"})
+                    if (!head.contains(rule)) qWarning("an answer without %s", rule), got.last() = -1;
+                if (heads[got.size() - 1] == 'H' &&
+                    length.match(QString::fromLatin1(head)).captured(1).toInt() <= 0)
+                    got.last() = -2; // a HEAD answer names the length of what GET would send
+                data.remove(0, end + 4 + size);
+            }
+            return true;
+        };
+        QVERIFY(QTest::qWaitFor(parse, 10000));
+        QCOMPARE(got, statuses);
+        if (closes) {
+            QVERIFY(
+                QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::UnconnectedState; }, 10000));
+            QCOMPARE(data + socket->readAll(),
+                     QByteArray()); // nothing after the last answer, not even a body
+        } else {
+            QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+            socket->write("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            QCOMPARE(readReply(*socket).status, 200);
+            QCOMPARE(data, QByteArray());
+        }
     }
 
     void oversizedBodyRefused() {
@@ -504,6 +652,97 @@ private slots:
                  std::min<qsizetype>(50, stored->size()));
         QVERIFY(
             httpGet(revived.port(), "/phb.php").body.contains(QString("共 %1 名玩家").arg(stored->size())));
+    }
+
+    // The database stops answering for 8 s while uploads, pages and health checks keep coming
+    // (PostgreSQL: every process of its cluster stopped; SQLite: another process holds the write
+    // lock). Every request is answered within 5 s, an upload answered with an error is not stored
+    // while every one answered 200 is, /healthz says whether the database answers, and the server
+    // serves again by itself once the database does.
+    void stalledDatabase() {
+        const bool pg = !db_.location.startsWith("sqlite:");
+        QList<pid_t> cluster;
+        if (pg) {
+            cluster = clusterProcesses();
+            if (cluster.isEmpty() || ::kill(cluster.first(), 0) != 0)
+                QSKIP("the PostgreSQL cluster's processes cannot be signalled from here");
+        }
+        ServerProcess server;
+        QString error;
+        // Requests pile up while the database is away: no cap on one client's connections here.
+        QVERIFY2(
+            server.start(db_.location,
+                         {"--rate-limit", "0", "--board-cache-ms", "0", "--max-connections-per-address", "0"},
+                         &error),
+            qPrintable(error));
+        QList<Shot> shots;
+        for (int i = 0; i < 260; ++i) {
+            if (i % 4 == 3)
+                shots.append({i % 8 == 3 ? QByteArray("/healthz") : QByteArray("/phb.php?page=1"), -1});
+            else
+                shots.append({uploadTarget("stall" + QByteArray::number(i), 5000 + i, 2, 100 + i), 5000 + i});
+        }
+        constexpr int kGapMs = 50, kStallFrom = 20, kStallTo = 20 + 8000 / kGapMs;
+        bool stalled = false;
+        const auto wake = [&] {
+            if (!stalled) return;
+            stalled = false;
+            if (pg) {
+                for (pid_t pid : cluster)
+                    ::kill(pid, SIGCONT);
+            } else {
+                QSqlQuery(db_.connection).exec("ROLLBACK");
+            }
+        };
+        const auto wakeOnExit = qScopeGuard(wake);
+        QList<int> healthDuringStall;
+        fire(server.port(), shots, kGapMs, [&](int i) {
+            if (i == kStallFrom) {
+                stalled = true;
+                if (pg) {
+                    cluster = clusterProcesses(); // the server's own connection among them
+                    for (pid_t pid : cluster)
+                        ::kill(pid, SIGSTOP);
+                } else {
+                    QVERIFY(QSqlQuery(db_.connection).exec("BEGIN IMMEDIATE"));
+                }
+            }
+            if (i == kStallTo) wake();
+        });
+        wake();
+        // The server finds the database again by itself.
+        QVERIFY(QTest::qWaitFor([&] { return get("/healthz").status == 200; }, 15000));
+        QCOMPARE(httpGet(server.port(), uploadTarget("afterwards", 4999, 2, 99)).status, 200);
+
+        const std::optional<QSet<int>> stored = db_.storedUids();
+        QVERIFY(stored);
+        int refused = 0, storedAfterStall = 0;
+        for (qsizetype i = 0; i < shots.size(); ++i) {
+            const Shot& shot = shots[i];
+            const QString what = QString("request %1 (%2): %3 after %4 ms")
+                                     .arg(i)
+                                     .arg(QString::fromLatin1(shot.target.left(40)))
+                                     .arg(shot.status)
+                                     .arg(shot.ms);
+            QVERIFY2(shot.status == 200 || shot.status == 503, qPrintable(what));
+            QVERIFY2(shot.ms < 5000, qPrintable(what));
+            if (shot.status == 503) {
+                ++refused;
+                QVERIFY2(i >= kStallFrom, qPrintable(what));
+            }
+            if (shot.uid < 0) continue;
+            QVERIFY2(stored->contains(shot.uid) == (shot.status == 200),
+                     qPrintable(what + " stored: " + (stored->contains(shot.uid) ? "yes" : "no")));
+            storedAfterStall += shot.status == 200 && i > kStallTo;
+        }
+        QVERIFY(refused > 0);
+        QVERIFY(storedAfterStall > 0); // it served again within the run
+        if (pg) { // SQLite's readers go on under another's write lock: its database still answers
+            const auto during = std::find_if(shots.cbegin() + kStallFrom + 80, shots.cend(),
+                                             [](const Shot& s) { return s.target == "/healthz"; });
+            QVERIFY(during != shots.cend());
+            QCOMPARE(during->status, 503);
+        }
     }
 
     void cleanupTestCase() { server_.stop(); }

@@ -1,0 +1,149 @@
+#include "server/StoreThread.h"
+
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+namespace server {
+
+class StoreThread::Worker : public QObject {
+public:
+    std::unique_ptr<ScoreStore> store;
+};
+
+// Who answers a call: the thread when it finishes in time, or the deadline. Whichever moves the
+// state first decides; the other side then keeps quiet.
+struct StoreThread::Call {
+    enum State { Queued, Running, Finished, Abandoned };
+    std::atomic<int> state{Queued};
+    QDeadlineTimer deadline;
+};
+
+StoreThread::StoreThread(DbLocation location, QObject* parent)
+    : QObject(parent), location_(std::move(location)), thread_(new QThread(this)), worker_(new Worker) {
+    worker_->moveToThread(thread_);
+    connect(
+        thread_, &QThread::finished, worker_, [w = worker_] { w->store.reset(); }, Qt::DirectConnection);
+    thread_->start();
+}
+
+StoreThread::~StoreThread() {
+    if (stop(kDeadlineMs)) {
+        delete worker_;
+        return;
+    }
+    // A thread stuck in the database cannot be ended: it is left to the process's end.
+    thread_->setParent(nullptr);
+}
+
+bool StoreThread::stop(int ms) {
+    if (!thread_->isRunning()) return true;
+    thread_->quit();
+    return thread_->wait(QDeadlineTimer(ms));
+}
+
+bool StoreThread::open(QString* error) {
+    bool ok = false;
+    // A database's connection belongs to the thread that made it: the store is made there.
+    QMetaObject::invokeMethod(
+        worker_,
+        [&] {
+            worker_->store = std::make_unique<ScoreStore>(location_);
+            ok = worker_->store->open(error);
+        },
+        Qt::BlockingQueuedConnection);
+    if (ok) {
+        auto* probes = new QTimer(this);
+        connect(probes, &QTimer::timeout, this, &StoreThread::probe);
+        probes->start(kProbeMs);
+    }
+    return ok;
+}
+
+template <typename T>
+void StoreThread::dispatch(std::function<std::optional<T>(ScoreStore&, QDeadlineTimer)> work, Done<T> done) {
+    if (stuck_) {
+        done(std::nullopt, QStringLiteral("the database has not answered an earlier call yet"));
+        return;
+    }
+    auto call = std::make_shared<Call>();
+    // Called on this thread only; shared so that no copy of it is made on the store's thread.
+    auto answer = std::make_shared<Done<T>>(std::move(done));
+    call->deadline = QDeadlineTimer(kDeadlineMs, Qt::PreciseTimer);
+    ++inFlight_;
+    QMetaObject::invokeMethod(
+        worker_,
+        [this, call, work = std::move(work), answer] {
+            int expected = Call::Queued;
+            if (!call->state.compare_exchange_strong(expected, Call::Running)) {
+                QMetaObject::invokeMethod(
+                    this, [this] { --inFlight_; }, Qt::QueuedConnection);
+                return; // answered already: it must change nothing now
+            }
+            std::optional<T> result = work(*worker_->store, call->deadline);
+            const QString error = result ? QString() : worker_->store->lastError();
+            expected = Call::Running;
+            const bool inTime = call->state.compare_exchange_strong(expected, Call::Finished);
+            QMetaObject::invokeMethod(
+                this,
+                [this, inTime, answer, result = std::move(result), error] {
+                    --inFlight_;
+                    answering_ = result.has_value();
+                    if (inTime) {
+                        (*answer)(std::move(result), error);
+                    } else {
+                        stuck_ = false;
+                        if constexpr (std::is_same_v<T, UploadOutcome>) {
+                            // Only a database that stalled between checking the deadline at COMMIT
+                            // and saying so can get here with a result.
+                            if (result)
+                                std::fprintf(stderr, "sorvika-server: an upload answered 503 was committed "
+                                                     "by a database that stalled inside COMMIT\n");
+                        }
+                    }
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    QTimer::singleShot(call->deadline.remainingTime(), Qt::PreciseTimer, this, [this, call, answer] {
+        int expected = Call::Queued;
+        if (!call->state.compare_exchange_strong(expected, Call::Abandoned)) {
+            expected = Call::Running;
+            if (!call->state.compare_exchange_strong(expected, Call::Abandoned))
+                return; // its result is on its way
+            stuck_ = true;
+        }
+        answering_ = false;
+        (*answer)(std::nullopt, QStringLiteral("the database did not answer within %1 ms").arg(kDeadlineMs));
+    });
+}
+
+void StoreThread::submit(const Upload& up, Done<UploadOutcome> done) {
+    dispatch<UploadOutcome>(
+        [up](ScoreStore& store, QDeadlineTimer deadline) {
+            const qint64 left = std::max<qint64>(0, deadline.remainingTime() - kCommitMarginMs);
+            return store.submit(up, QDeadlineTimer(left, Qt::PreciseTimer));
+        },
+        std::move(done));
+}
+
+void StoreThread::page(int pageNumber, int level, int rowsPerPage, Done<BoardPage> done) {
+    dispatch<BoardPage>(
+        [=](ScoreStore& store, QDeadlineTimer) { return store.page(pageNumber, level, rowsPerPage); },
+        std::move(done));
+}
+
+void StoreThread::probe() {
+    if (inFlight_ > 0) return; // a call under way tells the state, or is stuck and keeps it "not answering"
+    dispatch<bool>(
+        [](ScoreStore& store, QDeadlineTimer) -> std::optional<bool> {
+            if (store.ping()) return true;
+            return std::nullopt;
+        },
+        [](std::optional<bool>, const QString&) {});
+}
+
+} // namespace server
