@@ -2,6 +2,7 @@
 
 #include "online/Protocol.h"
 #include "server/GuardedTcpServer.h"
+#include "server/LogWriter.h"
 #include "server/Pages.h"
 
 #include <QDateTime>
@@ -46,8 +47,7 @@ void logRequest(const QString& client, QByteArrayView method, QByteArrayView pat
                             path.first(std::min<qsizetype>(path.size(), 200)).toByteArray() + ' ' +
                             QByteArray::number(status) + ' ' + QByteArray::number(bytes) + "B " +
                             QByteArray::number(micros / 1000.0, 'f', 2) + "ms\n";
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fflush(stdout);
+    writeLogLine(line);
 }
 
 GameServer::GameServer(StoreThread& store, Settings settings, QObject* parent)

@@ -1,11 +1,12 @@
 #include "server/StoreThread.h"
 
+#include "server/LogWriter.h"
+
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 
 namespace server {
 
@@ -100,8 +101,8 @@ void StoreThread::dispatch(std::function<std::optional<T>(ScoreStore&, QDeadline
                             // Only a database that stalled between checking the deadline at COMMIT
                             // and saying so can get here with a result.
                             if (result)
-                                std::fprintf(stderr, "sorvika-server: an upload answered 503 was committed "
-                                                     "by a database that stalled inside COMMIT\n");
+                                writeLogLine("sorvika-server: an upload answered 503 was committed by a "
+                                             "database that stalled inside COMMIT\n");
                         }
                     }
                 },

@@ -1,5 +1,6 @@
 // sorvika-server: the game's score upload and leaderboard over HTTP.
 #include "server/GameServer.h"
+#include "server/LogWriter.h"
 #include "server/OpenFiles.h"
 #include "server/StoreThread.h"
 
@@ -201,6 +202,8 @@ int main(int argc, char* argv[]) {
     std::fflush(stdout);
 
     // Signal handlers may only set a flag; the loop notices it within a tenth of a second.
+    // A log reader that went away must not end the server: its lines are lost, nothing else.
+    std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
     QTimer stopWatch;
@@ -211,12 +214,13 @@ int main(int argc, char* argv[]) {
 
     const int rc = app.exec();
     http.reset(); // stop accepting before the database closes
-    if (!store.stop(server::StoreThread::kDeadlineMs)) {
-        // A thread stuck on a stalled database cannot be ended, and nothing of it is owed to anyone.
-        std::printf("sorvika-server: stopped; the database did not answer, its connection was dropped\n");
-        std::fflush(stdout);
-        std::_Exit(rc);
-    }
-    std::printf("sorvika-server: stopped\n");
+    const bool stopped = store.stop(server::StoreThread::kDeadlineMs);
+    // Through the log's own thread: standard output may be a pipe nobody reads any more.
+    server::writeLogLine(
+        stopped ? "sorvika-server: stopped\n"
+                : "sorvika-server: stopped; the database did not answer, its connection was dropped\n");
+    server::flushLog(1000);
+    // A thread stuck on a stalled database cannot be ended, and nothing of it is owed to anyone.
+    if (!stopped) std::_Exit(rc);
     return rc;
 }

@@ -4,12 +4,19 @@
 #include "ServerKit.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -173,6 +180,45 @@ private slots:
         else
             QCOMPARE(received, QByteArray());
         QCOMPARE(httpGet(server.port(), "/healthz").status, 200);
+    }
+
+    // Nobody reads the server's standard output (a stalled journal, a paused pager): the pipe fills
+    // with the request log long before the last request, and every request is answered all the
+    // same; SIGTERM still stops the server cleanly.
+    void unreadLogStallsNothing() {
+        const QString fifo = dir_.filePath("log.fifo");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        // The one reader of the pipe, which reads the first lines and then nothing.
+        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        const auto closeReader = qScopeGuard([reader] { ::close(reader); });
+        QProcess server;
+        server.setStandardOutputFile(fifo);
+        server.start(qEnvironmentVariable("SORVIKA_SERVER_BIN"),
+                     {"--listen", "127.0.0.1:0", "--db", db(), "--rate-limit", "0"});
+        QVERIFY(server.waitForStarted());
+        QByteArray start;
+        static const QRegularExpression listening(R"(listening on http://127\.0\.0\.1:(\d+)/)");
+        QRegularExpressionMatch port;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                char chunk[4096];
+                const ssize_t n = ::read(reader, chunk, sizeof chunk);
+                if (n > 0) start.append(chunk, n);
+                port = listening.match(QString::fromUtf8(start));
+                return port.hasMatch();
+            },
+            20000));
+        const auto socket = connectFrom("127.0.0.1", quint16(port.captured(1).toUInt()));
+        QVERIFY(socket);
+        for (int i = 0; i < 3000; ++i) { // about 200 kB of log, a 64 kB pipe
+            socket->write(kRequest);
+            QCOMPARE(readReply(*socket).status, 200);
+        }
+        server.terminate();
+        QVERIFY(server.waitForFinished(10000));
+        QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(server.exitCode(), 0);
     }
 
     void openFileLimit_data() {
