@@ -20,6 +20,8 @@ public:
     Socket(std::shared_ptr<Counts> counts, int idleTimeoutMs, QObject* parent)
         : QTcpSocket(parent), idleTimeoutMs(idleTimeoutMs), counts_(std::move(counts)) {
         timer.setSingleShot(true);
+        // A time-out ends no sooner than it says (a coarse timer may fire 5 % early).
+        timer.setTimerType(Qt::PreciseTimer);
     }
     ~Socket() override {
         if (!counted_) return;

@@ -535,18 +535,19 @@ private slots:
     }
 
     void hostileNamesAreStoredAndEscaped() {
-        const QByteArray names[] = {"<script>x</script>", "';DROP--", "a&amp\"'<"};
-        for (const QByteArray& name : names) {
-            if (name.size() > 16) continue;
+        // Each within the 16 bytes a name may have, so that each is stored and shown.
+        const QByteArray names[] = {"<script>alert(1)", "';DROP--", "a&amp\"'<"};
+        for (const QByteArray& name : names)
             QCOMPARE(get(uploadTarget(name, 9, 2, 100)).status, 200);
-        }
         QCOMPARE(get(uploadTarget("<b>x</b>", 9, 2, 100)).status, 200);
         const HttpReply board = get("/phb.php");
         QVERIFY(!board.body.contains("<b>x</b>"));
         QVERIFY(board.body.contains("&lt;b&gt;x&lt;/b&gt;"));
         QVERIFY(board.body.contains("&#39;;DROP--"));
         QVERIFY(board.body.contains("a&amp;amp&quot;&#39;&lt;"));
-        QCOMPARE(db_.playerCount(), 3);
+        QVERIFY(!board.body.contains("<script"));
+        QVERIFY(board.body.contains("&lt;script&gt;alert(1)"));
+        QCOMPARE(db_.playerCount(), 4);
         const HttpReply answer = get(uploadTarget("<b>x</b>", 9, 2, 100));
         QVERIFY(answer.body.contains("&lt;b&gt;x&lt;/b&gt;"));
     }

@@ -157,16 +157,19 @@ private slots:
         ServerProcess server;
         QString error;
         QVERIFY2(server.start(db(), args, &error), qPrintable(error));
+        // The clock starts before whatever starts the server's own (the connection, the last answer,
+        // the first byte of `send`), so it can only read more than the server waited.
+        QElapsedTimer clock;
+        clock.start();
         const auto socket = connectFrom("127.0.0.1", server.port());
         QVERIFY(socket);
-        QElapsedTimer clock;
         for (int i = 0; i < answersFirst; ++i) {
+            clock.start();
             socket->write(kRequest);
             const HttpReply reply = readReply(*socket);
             QCOMPARE(reply.status, 200);
             QVERIFY(!reply.headers.contains("close"));
         }
-        clock.start();
         socket->write(send);
         QTimer drip;
         QObject::connect(&drip, &QTimer::timeout, socket.get(), [&] { socket->write("a"); });
@@ -174,7 +177,8 @@ private slots:
 
         QByteArray received;
         QVERIFY(waitClosed(*socket, &received, 20000));
-        QVERIFY2(clock.elapsed() >= 450, qPrintable(QString::number(clock.elapsed())));
+        // Closed by its time-out (0.5 s), not before; the two clocks are read in whole milliseconds.
+        QVERIFY2(clock.elapsed() >= 500 - 1, qPrintable(QString::number(clock.elapsed())));
         if (status)
             QVERIFY2(received.startsWith("HTTP/1.1 " + QByteArray::number(status)), received.constData());
         else
