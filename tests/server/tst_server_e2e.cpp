@@ -3,6 +3,7 @@
 #include "TestDb.h"
 
 #include "game/Levels.h"
+#include "server/Schema.h"
 
 #include <algorithm>
 
@@ -10,16 +11,21 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <csignal>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -119,6 +125,65 @@ class TestServerE2E : public QObject {
     ServerProcess server_;
 
     HttpReply get(const QByteArray& target) { return httpGet(server_.port(), target); }
+
+    // A database of its own for one test, new and empty: a file beside the suite's, or another
+    // database of the suite's PostgreSQL cluster.
+    int freshDatabases_ = 0;
+    QString freshDatabase() {
+        const QString name = QString("fresh%1").arg(++freshDatabases_);
+        if (db_.location.startsWith("sqlite:")) return "sqlite:" + dir_.filePath(name + ".sqlite");
+        QSqlQuery q(db_.connection);
+        q.exec("DROP DATABASE IF EXISTS " + name);
+        if (!q.exec("CREATE DATABASE " + name)) qWarning("%s", qPrintable(q.lastError().text()));
+        QUrl url(db_.location);
+        url.setPath("/" + name);
+        return url.toString();
+    }
+    // A connection of the test's own to `location`, named `name`.
+    static QSqlDatabase openDb(const QString& location, const QString& name) {
+        QString error;
+        QSqlDatabase db;
+        if (location.startsWith("sqlite:")) {
+            db = QSqlDatabase::addDatabase("QSQLITE", name);
+            db.setDatabaseName(location.mid(7));
+        } else {
+            const QUrl url(location);
+            db = QSqlDatabase::addDatabase("QPSQL", name);
+            db.setHostName(url.host());
+            db.setPort(url.port(5432));
+            db.setUserName(url.userName());
+            db.setPassword(url.password());
+            db.setDatabaseName(url.path().mid(1));
+        }
+        if (!db.open()) qWarning("%s", qPrintable(db.lastError().text()));
+        return db;
+    }
+    // One number the database answers to `sql`.
+    static qint64 number(const QSqlDatabase& db, const QString& sql) {
+        QSqlQuery q(db);
+        if (!q.exec(sql) || !q.next()) {
+            qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+            return -1;
+        }
+        return q.value(0).toLongLong();
+    }
+    // Rows where the rank counters disagree with the players they count.
+    static qint64 counterMismatches(const QSqlDatabase& db) {
+        qint64 wrong = 0;
+        for (const char* check :
+             {"SELECT COUNT(*) FROM (SELECT level, COUNT(*) AS n FROM players GROUP BY level) p"
+              " LEFT JOIN level_totals t USING (level) WHERE t.n IS NULL OR p.n <> t.n",
+              "SELECT COUNT(*) FROM (SELECT level, time_key, COUNT(*) AS n FROM players GROUP BY level, "
+              "time_key) p"
+              " LEFT JOIN rank_buckets b USING (level, time_key) WHERE b.n IS NULL OR p.n <> b.n",
+              "SELECT COUNT(*) FROM (SELECT level, time_key / 64 AS block, COUNT(*) AS n FROM players"
+              " GROUP BY level, time_key / 64) p LEFT JOIN rank_blocks b USING (level, block)"
+              " WHERE b.n IS NULL OR p.n <> b.n",
+              "SELECT COUNT(*) FROM level_totals t WHERE n <> (SELECT COUNT(*) FROM players p WHERE p.level "
+              "= t.level)"})
+            wrong += number(db, check);
+        return wrong;
+    }
     HttpReply upload(const QString& name, int uid, int level, int minTime) {
         return get(uploadTarget(gbk(name), uid, level, minTime));
     }
@@ -744,6 +809,140 @@ private slots:
             QVERIFY(during != shots.cend());
             QCOMPARE(during->status, 503);
         }
+    }
+
+    // Three instances start at the same moment on a database that does not exist yet: each comes
+    // up, the schema is made once, and uploads through all three rank on one board.
+    void instancesStartTogetherOnANewDatabase() {
+        const QString location = freshDatabase();
+        std::vector<std::unique_ptr<QProcess>> instances;
+        for (int i = 0; i < 3; ++i) {
+            instances.push_back(std::make_unique<QProcess>());
+            instances.back()->start(qEnvironmentVariable("SORVIKA_SERVER_BIN"),
+                                    {"--listen", "127.0.0.1:0", "--db", location, "--rate-limit", "0"});
+        }
+        QList<quint16> ports;
+        static const QRegularExpression listening(R"(listening on http://127\.0\.0\.1:(\d+)/)");
+        for (auto& instance : instances) {
+            QByteArray output;
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    output += instance->readAllStandardOutput();
+                    return listening.match(QString::fromUtf8(output)).hasMatch() ||
+                           instance->state() == QProcess::NotRunning;
+                },
+                30000));
+            const auto m = listening.match(QString::fromUtf8(output));
+            QVERIFY2(m.hasMatch(), (output + instance->readAllStandardError()).constData());
+            ports << quint16(m.captured(1).toUInt());
+        }
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(
+                httpGet(ports[i], uploadTarget("together" + QByteArray::number(i), i, 2, 100 + i)).status,
+                200);
+        const QList<Row> rows = boardRows(httpGet(ports[0], "/phb.php").body);
+        QCOMPARE(rows.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(rows[i].rank, i + 1);
+        {
+            const QSqlDatabase db = openDb(location, "together");
+            QCOMPARE(number(db, "SELECT COUNT(*) FROM schema_info"), qint64(server::schema::kVersion));
+            QCOMPARE(number(db, "SELECT COUNT(DISTINCT version) FROM schema_info"),
+                     qint64(server::schema::kVersion));
+            QCOMPARE(counterMismatches(db), 0);
+        }
+        QSqlDatabase::removeDatabase("together");
+        for (auto& instance : instances) {
+            instance->terminate();
+            QVERIFY(instance->waitForFinished(10000));
+        }
+    }
+
+    // A database made by an older version of the server, holding players (among them ties, "no
+    // time" and every level), is brought up to date when the server starts: the board, the ranks
+    // and the counters behind them are as if it had always been this version.
+    void migratesAnOlderSchemaWithRows_data() {
+        QTest::addColumn<int>("version");
+        for (int version = 1; version < server::schema::kVersion; ++version)
+            QTest::addRow("version %d", version) << version;
+    }
+    void migratesAnOlderSchemaWithRows() {
+        QFETCH(int, version);
+        const QString location = freshDatabase();
+        const bool pg = !location.startsWith("sqlite:");
+        struct P {
+            const char* name;
+            int level, time, rank;
+        };
+        const P players[] = {{"oldfourth", 4, 50, 4}, {"oldfirst", 5, 100, 1}, {"oldfifth", 4, -1, 5},
+                             {"oldalso1", 5, 100, 1}, {"oldthird", 5, 200, 3}, {"oldsixth", 3, 70, 6},
+                             {"oldseven", 1, 64, 7}};
+        {
+            QSqlDatabase old = openDb(location, "old");
+            QString error;
+            QVERIFY2(server::schema::migrate(old, pg, &error, version), qPrintable(error));
+            QSqlQuery insert(old);
+            QVERIFY(insert.prepare("INSERT INTO players(uid, nickname, level, mintime, time_key, updated_at)"
+                                   " VALUES (?, ?, ?, ?, ?, 0)"));
+            for (const P& p : players) {
+                insert.addBindValue(1);
+                insert.addBindValue(QString::fromLatin1(p.name));
+                insert.addBindValue(p.level);
+                insert.addBindValue(p.time);
+                insert.addBindValue(p.time < 0 ? 2147483647 : p.time);
+                QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+            }
+            // A better record after the fact moves a player between counters at the old version.
+            QVERIFY(QSqlQuery(old).exec("UPDATE players SET level = 4, mintime = 40, time_key = 40"
+                                        " WHERE nickname = 'oldseven'"));
+        }
+        QSqlDatabase::removeDatabase("old");
+
+        ServerProcess server;
+        QString error;
+        QVERIFY2(server.start(location, {"--rate-limit", "0", "--board-cache-ms", "0"}, &error),
+                 qPrintable(error));
+        const QList<Row> rows = boardRows(httpGet(server.port(), "/phb.php").body);
+        const QStringList order = {"oldalso1",  "oldfirst", "oldthird", "oldseven",
+                                   "oldfourth", "oldfifth", "oldsixth"};
+        const QList<int> ranks = {1, 1, 3, 4, 5, 6, 7};
+        QCOMPARE(rows.size(), order.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i].name, order[i]);
+            QCOMPARE(rows[i].rank, ranks[i]);
+        }
+        QCOMPARE(rankIn(httpGet(server.port(), uploadTarget("oldfifth", 1, 4, 45)).body), 5);
+        QCOMPARE(rankIn(httpGet(server.port(), uploadTarget("newcomer", 2, 5, 150)).body), 3);
+        {
+            const QSqlDatabase db = openDb(location, "migrated");
+            QCOMPARE(number(db, "SELECT MAX(version) FROM schema_info"), qint64(server::schema::kVersion));
+            QCOMPARE(number(db, "SELECT COUNT(*) FROM players"), qint64(std::size(players) + 1));
+            QCOMPARE(counterMismatches(db), 0);
+        }
+        QSqlDatabase::removeDatabase("migrated");
+    }
+
+    // SIGTERM with a kept-alive connection, half a request and an answered upload: the server
+    // stops at once with a last line, and what it answered is there for the next one.
+    void stopsCleanlyOnSigterm() {
+        ServerProcess server;
+        QString error;
+        QVERIFY2(server.start(db_.location, {"--rate-limit", "0"}, &error), qPrintable(error));
+        const auto idle = connectFrom("127.0.0.1", server.port());
+        QVERIFY(idle);
+        idle->write("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QCOMPARE(readReply(*idle).status, 200);
+        const auto half = connectFrom("127.0.0.1", server.port());
+        QVERIFY(half);
+        half->write("GET /phb.php HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+        QCOMPARE(httpGet(server.port(), uploadTarget("lastword", 77, 3, 300)).status, 200);
+        server.process().terminate();
+        QVERIFY(server.process().waitForFinished(10000));
+        QCOMPARE(server.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(server.process().exitCode(), 0);
+        QVERIFY(server.waitForOutput("stopped").endsWith("sorvika-server: stopped\n"));
+        QVERIFY(QTest::qWaitFor([&] { return idle->state() == QAbstractSocket::UnconnectedState; }, 10000));
+        QVERIFY(db_.storedUids().value_or(QSet<int>()).contains(77));
     }
 
     void cleanupTestCase() { server_.stop(); }
