@@ -231,23 +231,30 @@ QByteArray uploadResult(const Upload& up, const UploadOutcome& outcome) {
     return html.done();
 }
 
-QByteArray badRequest(const FieldError& error) {
-    Html html("上传数据有误");
+namespace {
+
+// A request's parameter that was wrong, and what that means for the client (`consequence`, a
+// paragraph of its own, or nothing).
+QByteArray fieldError(QByteArrayView title, const FieldError& error, QByteArrayView consequence) {
+    Html html(title);
     // A field name may be anything the client sent: shown escaped and cut short.
-    heading(html, "上传数据有误") << "<p><font color=\"" << kBad << "\">参数 <b>";
+    heading(html, title) << "<p><font color=\"" << kBad << "\">参数 <b>";
     html.escapedText(QString::fromUtf8(error.field).left(40)) << "</b>：";
-    html.escapedText(error.reason) << "</font></p>\n<p>成绩没有保存。</p>\n<p>";
+    html.escapedText(error.reason) << "</font></p>\n";
+    if (!consequence.isEmpty()) html << "<p>" << consequence << "</p>\n";
+    html << "<p>";
     boardAnchor(html, "查看排行榜") << "</p>";
     return html.done();
 }
 
+} // namespace
+
+QByteArray badRequest(const FieldError& error) {
+    return fieldError("上传数据有误", error, "成绩没有保存。");
+}
+
 QByteArray badBoardRequest(const FieldError& error) {
-    Html html("排行榜参数有误");
-    heading(html, "排行榜参数有误") << "<p><font color=\"" << kBad << "\">参数 <b>";
-    html.escapedText(QString::fromUtf8(error.field).left(40)) << "</b>：";
-    html.escapedText(error.reason) << "</font></p>\n<p>";
-    boardAnchor(html, "查看排行榜") << "</p>";
-    return html.done();
+    return fieldError("排行榜参数有误", error, {});
 }
 
 const QByteArray& securityHeaders() {

@@ -26,6 +26,9 @@ struct StoreThread::Call {
 StoreThread::StoreThread(DbLocation location, QObject* parent)
     : QObject(parent), location_(std::move(location)), thread_(new QThread(this)), worker_(new Worker) {
     worker_->moveToThread(thread_);
+    deadlines_.setSingleShot(true);
+    deadlines_.setTimerType(Qt::PreciseTimer);
+    connect(&deadlines_, &QTimer::timeout, this, &StoreThread::sweep);
     connect(
         thread_, &QThread::finished, worker_, [w = worker_] { w->store.reset(); }, Qt::DirectConnection);
     thread_->start();
@@ -92,6 +95,7 @@ void StoreThread::dispatch(std::function<std::optional<T>(ScoreStore&, QDeadline
                 this,
                 [this, inTime, answer, result = std::move(result), error] {
                     --inFlight_;
+                    sweep();
                     answering_ = result.has_value();
                     if (inTime) {
                         (*answer)(std::move(result), error);
@@ -109,17 +113,42 @@ void StoreThread::dispatch(std::function<std::optional<T>(ScoreStore&, QDeadline
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
-    QTimer::singleShot(call->deadline.remainingTime(), Qt::PreciseTimer, this, [this, call, answer] {
+    pending_.push_back({call, [answer] {
+                            (*answer)(
+                                std::nullopt,
+                                QStringLiteral("the database did not answer within %1 ms").arg(kDeadlineMs));
+                        }});
+    if (!deadlines_.isActive()) deadlines_.start(std::max<qint64>(0, call->deadline.remainingTime()));
+}
+
+// Calls run in the order they were made and all have the same time, so their deadlines come in
+// that order too: one timer, set for the oldest call still owed an answer, serves them all.
+void StoreThread::sweep() {
+    while (!pending_.empty()) {
+        const Pending& oldest = pending_.front();
+        if (oldest.call->state.load() == Call::Finished) { // its result has come or is on its way
+            pending_.pop_front();
+            continue;
+        }
+        if (!oldest.call->deadline.hasExpired()) break;
         int expected = Call::Queued;
-        if (!call->state.compare_exchange_strong(expected, Call::Abandoned)) {
+        if (!oldest.call->state.compare_exchange_strong(expected, Call::Abandoned)) {
             expected = Call::Running;
-            if (!call->state.compare_exchange_strong(expected, Call::Abandoned))
-                return; // its result is on its way
+            if (!oldest.call->state.compare_exchange_strong(expected, Call::Abandoned)) {
+                pending_.pop_front(); // finished just now: its result is on its way
+                continue;
+            }
             stuck_ = true;
         }
         answering_ = false;
-        (*answer)(std::nullopt, QStringLiteral("the database did not answer within %1 ms").arg(kDeadlineMs));
-    });
+        const std::function<void()> expire = oldest.expire;
+        pending_.pop_front();
+        expire();
+    }
+    if (pending_.empty())
+        deadlines_.stop();
+    else
+        deadlines_.start(std::max<qint64>(0, pending_.front().call->deadline.remainingTime()));
 }
 
 void StoreThread::submit(const Upload& up, Done<UploadOutcome> done) {

@@ -5,6 +5,9 @@
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+
+#include <deque>
 
 #include <functional>
 #include <memory>
@@ -50,6 +53,14 @@ private:
     template <typename T>
     void dispatch(std::function<std::optional<T>(ScoreStore&, QDeadlineTimer)> work, Done<T> done);
     void probe();
+    void sweep(); // answers the calls whose deadline has passed
+
+    struct Pending {
+        std::shared_ptr<Call> call;
+        std::function<void()> expire; // answers the call "timed out"
+    };
+    std::deque<Pending> pending_; // calls owed an answer, oldest first
+    QTimer deadlines_;            // at the oldest one's deadline
 
     DbLocation location_;
     QThread* thread_ = nullptr;
