@@ -22,6 +22,9 @@ namespace {
 constexpr int kStatementMs = 2000;
 constexpr int kLockWaitMs = 1000;
 constexpr int kIdleInTransactionMs = 10'000;
+// At start, before any request: instances starting together wait for the one that makes or
+// updates the schema, however long a migration of a large board takes (statements unbounded).
+constexpr int kStartLockWaitMs = 60'000;
 // The longest round trip after which the database's own clock still bounds a commit closely
 // enough (see submit()).
 constexpr qint64 kDeadlineSlackMs = 200;
@@ -89,7 +92,7 @@ ScoreStore::~ScoreStore() {
 void ScoreStore::resetQueries() {
     index_.reset();
     board_.reset(); // its statements go before the connection closes
-    for (QSqlQuery* q : {&upsert_, &bestAndRank_})
+    for (QSqlQuery* q : {&previous_, &upsert_, &bestAndRank_})
         *q = QSqlQuery();
 }
 
@@ -99,7 +102,7 @@ bool ScoreStore::open(QString* error) {
         const QFileInfo file(location_.sqlitePath);
         QDir().mkpath(file.absolutePath());
         db_.setDatabaseName(file.absoluteFilePath());
-        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockWaitMs));
+        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kStartLockWaitMs));
     } else {
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName_);
         db_.setHostName(location_.host);
@@ -119,7 +122,7 @@ bool ScoreStore::open(QString* error) {
         return false;
     }
     migrated_ = true;
-    if (!prepareAll()) {
+    if (!boundWaits() || !prepareAll()) {
         *error = lastError_;
         return false;
     }
@@ -134,6 +137,7 @@ bool ScoreStore::ensureOpen() {
         lastError_ = db_.lastError().text();
         return false;
     }
+    if (!boundWaits()) return false;
     if (location_.kind == DbLocation::Kind::Sqlite) {
         // WAL: readers never wait for the writer, and a commit is one append to the log.
         QSqlQuery q(db_);
@@ -155,20 +159,31 @@ bool ScoreStore::ensureOpen() {
         // page's statement afresh at every run, which cost more than running it. Servers before 12
         // know no such setting and plan as before.
         QSqlQuery(db_).exec(QStringLiteral("SET plan_cache_mode = force_generic_plan"));
-        // Every wait inside the database ends well before a request's deadline: a statement, a
-        // row lock held by another instance, and a transaction left open by an instance that
-        // stopped in the middle of it (it would hold its locks for good).
-        QSqlQuery q(db_);
-        if (!q.exec(QStringLiteral("SET statement_timeout = %1").arg(kStatementMs)) ||
-            !q.exec(QStringLiteral("SET lock_timeout = %1").arg(kLockWaitMs)) ||
-            !q.exec(
-                QStringLiteral("SET idle_in_transaction_session_timeout = %1").arg(kIdleInTransactionMs))) {
-            lastError_ = q.lastError().text();
-            return false;
-        }
     }
     healthy_ = true;
     return !migrated_ || prepareAll();
+}
+
+// At start the waits are those of kStartLockWaitMs. Once the schema is there, every wait inside the
+// database ends well before a request's deadline:
+// a statement, a lock held by another instance (SQLite: a busy file), and (PostgreSQL) a
+// transaction left open by an instance that stopped in the middle of it, which would hold its
+// locks for good.
+bool ScoreStore::boundWaits() {
+    QSqlQuery q(db_);
+    const int lockWait = migrated_ ? kLockWaitMs : kStartLockWaitMs;
+    const bool ok =
+        location_.kind == DbLocation::Kind::Sqlite
+            ? q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(lockWait))
+            : q.exec(QStringLiteral("SET statement_timeout = %1").arg(migrated_ ? kStatementMs : 0)) &&
+                  q.exec(QStringLiteral("SET lock_timeout = %1").arg(lockWait)) &&
+                  q.exec(QStringLiteral("SET idle_in_transaction_session_timeout = %1")
+                             .arg(kIdleInTransactionMs));
+    if (!ok) {
+        lastError_ = q.lastError().text();
+        healthy_ = false;
+    }
+    return ok;
 }
 
 bool ScoreStore::prepareAll() {
@@ -176,7 +191,12 @@ bool ScoreStore::prepareAll() {
         QSqlQuery* query;
         const char* sql;
     };
+    const bool pg = location_.kind == DbLocation::Kind::Postgres;
     const Item items[] = {
+        {&previous_,
+         pg ? "SELECT level, mintime, time_key, updated_at FROM players WHERE uid = ? AND nickname = ?"
+              " FOR UPDATE"
+            : "SELECT level, mintime, time_key, updated_at FROM players WHERE uid = ? AND nickname = ?"},
         {&upsert_,
          "INSERT INTO players(uid, nickname, level, mintime, time_key, updated_at) VALUES (?, ?, ?, ?, ?, ?)"
          " ON CONFLICT (uid, nickname) DO UPDATE SET level = excluded.level, mintime = excluded.mintime,"
@@ -235,6 +255,7 @@ std::optional<UploadOutcome> ScoreStore::submit(const Upload& up, QDeadlineTimer
     const auto fail = [&](const QString& why) -> std::optional<UploadOutcome> {
         lastError_ = why;
         commitBy_ = QDeadlineTimer(QDeadlineTimer::Forever);
+        previous_.finish();
         upsert_.finish();
         bestAndRank_.finish();
         if (!tx.exec(QStringLiteral("ROLLBACK"))) healthy_ = false;
@@ -260,14 +281,22 @@ std::optional<UploadOutcome> ScoreStore::submit(const Upload& up, QDeadlineTimer
     } else {
         commitBy_ = commitBy;
     }
+    UploadOutcome out;
+    previous_.bindValue(0, up.uid);
+    previous_.bindValue(1, up.nickname);
+    if (!previous_.exec()) return fail(previous_.lastError().text());
+    if (previous_.next())
+        out.replaced = UploadOutcome::Record{previous_.value(0).toInt(), previous_.value(1).toInt(),
+                                             previous_.value(2).toInt(), previous_.value(3).toLongLong()};
+    previous_.finish();
+    out.writtenAt = QDateTime::currentSecsSinceEpoch();
     upsert_.bindValue(0, up.uid);
     upsert_.bindValue(1, up.nickname);
     upsert_.bindValue(2, up.level);
     upsert_.bindValue(3, up.minTime);
     upsert_.bindValue(4, timeKey(up.minTime));
-    upsert_.bindValue(5, QDateTime::currentSecsSinceEpoch());
+    upsert_.bindValue(5, out.writtenAt);
     if (!upsert_.exec()) return fail(upsert_.lastError().text());
-    UploadOutcome out;
     out.improved = upsert_.numRowsAffected() > 0;
     upsert_.finish();
 
@@ -284,6 +313,37 @@ std::optional<UploadOutcome> ScoreStore::submit(const Upload& up, QDeadlineTimer
     commitBy_ = QDeadlineTimer(QDeadlineTimer::Forever);
     if (out.improved) index_->forget();
     return out;
+}
+
+bool ScoreStore::revert(const Upload& up, const UploadOutcome& outcome) {
+    if (!outcome.improved) return true; // it changed nothing
+    if (!ensureOpen()) return false;
+    QSqlQuery q(db_);
+    // Only our own write is taken back: the record still holds exactly what the upload wrote.
+    const QString ours =
+        QStringLiteral(" WHERE uid = ? AND nickname = ? AND level = ? AND time_key = ? AND updated_at = ?");
+    if (outcome.replaced) {
+        q.prepare(QStringLiteral("UPDATE players SET level = ?, mintime = ?, time_key = ?, updated_at = ?") +
+                  ours);
+        q.addBindValue(outcome.replaced->level);
+        q.addBindValue(outcome.replaced->minTime);
+        q.addBindValue(outcome.replaced->timeKey);
+        q.addBindValue(outcome.replaced->updatedAt);
+    } else {
+        q.prepare(QStringLiteral("DELETE FROM players") + ours);
+    }
+    q.addBindValue(up.uid);
+    q.addBindValue(up.nickname);
+    q.addBindValue(up.level);
+    q.addBindValue(timeKey(up.minTime));
+    q.addBindValue(outcome.writtenAt);
+    if (!q.exec()) {
+        lastError_ = q.lastError().text();
+        healthy_ = false;
+        return false;
+    }
+    index_->forget();
+    return true;
 }
 
 std::optional<BoardPage> ScoreStore::page(int pageNumber, int level, int rowsPerPage) {

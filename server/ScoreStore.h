@@ -32,6 +32,13 @@ struct UploadOutcome {
     int level = 0;         // the stored best after the upload
     int minTime = -1;
     qint64 rank = 0;
+    // What the upload replaced, so that it can be taken back (ScoreStore::revert).
+    struct Record {
+        int level = 0, minTime = -1, timeKey = 0;
+        qint64 updatedAt = 0;
+    };
+    std::optional<Record> replaced; // nullopt: the player was new
+    qint64 writtenAt = 0;           // updated_at of the record written
 };
 
 // Each player's best record, keyed by (UID, nickname); ranked by highest level, then lowest time,
@@ -49,6 +56,9 @@ public:
     // Stores the upload only if its transaction commits before `commitBy` runs out.
     std::optional<UploadOutcome> submit(const Upload& up, QDeadlineTimer commitBy);
     bool ping(); // whether the database answers a trivial statement
+    // Takes back an improving upload whose client was told it failed, unless a later write has
+    // replaced it since: the record it replaced comes back, or a new player goes.
+    bool revert(const Upload& up, const UploadOutcome& outcome);
     std::optional<BoardPage> page(int pageNumber, int level, int rowsPerPage); // level 0 = all levels
     QString lastError() const { return lastError_; }
 
@@ -57,6 +67,7 @@ private:
     void resetQueries();
     bool prepareAll();
     bool ensureOpen();
+    bool boundWaits();
 
     DbLocation location_;
     QString connectionName_;
@@ -64,7 +75,7 @@ private:
     bool healthy_ = false;
     bool migrated_ = false;
     QString lastError_;
-    QSqlQuery upsert_, bestAndRank_;
+    QSqlQuery previous_, upsert_, bestAndRank_;
     QDeadlineTimer commitBy_{QDeadlineTimer::Forever}; // of the SQLite transaction under way
     std::unique_ptr<BoardQueries> board_;
     std::unique_ptr<RankIndex> index_; // reads through board_

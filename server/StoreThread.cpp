@@ -68,7 +68,8 @@ bool StoreThread::open(QString* error) {
 }
 
 template <typename T>
-void StoreThread::dispatch(std::function<std::optional<T>(ScoreStore&, QDeadlineTimer)> work, Done<T> done) {
+void StoreThread::dispatch(std::function<std::optional<T>(ScoreStore&, QDeadlineTimer)> work, Done<T> done,
+                           std::function<bool(ScoreStore&, const T&)> undo) {
     if (stuck_) {
         done(std::nullopt, QStringLiteral("the database has not answered an earlier call yet"));
         return;
@@ -80,7 +81,7 @@ void StoreThread::dispatch(std::function<std::optional<T>(ScoreStore&, QDeadline
     ++inFlight_;
     QMetaObject::invokeMethod(
         worker_,
-        [this, call, work = std::move(work), answer] {
+        [this, call, work = std::move(work), undo = std::move(undo), answer] {
             int expected = Call::Queued;
             if (!call->state.compare_exchange_strong(expected, Call::Running)) {
                 QMetaObject::invokeMethod(
@@ -91,9 +92,13 @@ void StoreThread::dispatch(std::function<std::optional<T>(ScoreStore&, QDeadline
             const QString error = result ? QString() : worker_->store->lastError();
             expected = Call::Running;
             const bool inTime = call->state.compare_exchange_strong(expected, Call::Finished);
+            // A result after the deadline: the database stalled after it checked the deadline at
+            // COMMIT and before it said so. The client was answered 503: what it did is taken back.
+            const bool late = !inTime && result && undo;
+            const bool reverted = late && undo(*worker_->store, *result);
             QMetaObject::invokeMethod(
                 this,
-                [this, inTime, answer, result = std::move(result), error] {
+                [this, inTime, late, reverted, answer, result = std::move(result), error] {
                     --inFlight_;
                     sweep();
                     answering_ = result.has_value();
@@ -101,13 +106,12 @@ void StoreThread::dispatch(std::function<std::optional<T>(ScoreStore&, QDeadline
                         (*answer)(std::move(result), error);
                     } else {
                         stuck_ = false;
-                        if constexpr (std::is_same_v<T, UploadOutcome>) {
-                            // Only a database that stalled between checking the deadline at COMMIT
-                            // and saying so can get here with a result.
-                            if (result)
-                                writeLogLine("sorvika-server: an upload answered 503 was committed by a "
-                                             "database that stalled inside COMMIT\n");
-                        }
+                        if (late)
+                            writeLogLine(
+                                reverted ? "sorvika-server: an upload answered 503 was committed late by a "
+                                           "stalled database, and taken back\n"
+                                         : "sorvika-server: an upload answered 503 was committed late by a "
+                                           "stalled database, and could not be taken back\n");
                     }
                 },
                 Qt::QueuedConnection);
@@ -157,7 +161,8 @@ void StoreThread::submit(const Upload& up, Done<UploadOutcome> done) {
             const qint64 left = std::max<qint64>(0, deadline.remainingTime() - kCommitMarginMs);
             return store.submit(up, QDeadlineTimer(left, Qt::PreciseTimer));
         },
-        std::move(done));
+        std::move(done),
+        [up](ScoreStore& store, const UploadOutcome& outcome) { return store.revert(up, outcome); });
 }
 
 void StoreThread::page(int pageNumber, int level, int rowsPerPage, Done<BoardPage> done) {

@@ -51,7 +51,8 @@ private:
     class Worker;
     struct Call;
     template <typename T>
-    void dispatch(std::function<std::optional<T>(ScoreStore&, QDeadlineTimer)> work, Done<T> done);
+    void dispatch(std::function<std::optional<T>(ScoreStore&, QDeadlineTimer)> work, Done<T> done,
+                  std::function<bool(ScoreStore&, const T&)> undo = {});
     void probe();
     void sweep(); // answers the calls whose deadline has passed
 
