@@ -2,6 +2,7 @@
 
 #include "online/Protocol.h"
 #include "server/GuardedTcpServer.h"
+#include "server/LogWriter.h"
 #include "server/Pages.h"
 
 #include <QDateTime>
@@ -37,10 +38,6 @@ QByteArray methodName(QHttpServerRequest::Method m) {
     }
 }
 
-QHttpServerResponder::StatusCode statusCode(int status) {
-    return static_cast<QHttpServerResponder::StatusCode>(status);
-}
-
 } // namespace
 
 void logRequest(const QString& client, QByteArrayView method, QByteArrayView path, int status, qint64 bytes,
@@ -50,13 +47,14 @@ void logRequest(const QString& client, QByteArrayView method, QByteArrayView pat
                             path.first(std::min<qsizetype>(path.size(), 200)).toByteArray() + ' ' +
                             QByteArray::number(status) + ' ' + QByteArray::number(bytes) + "B " +
                             QByteArray::number(micros / 1000.0, 'f', 2) + "ms\n";
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fflush(stdout);
+    writeLogLine(line);
 }
 
-GameServer::GameServer(ScoreStore& store, Settings settings, QObject* parent)
+GameServer::GameServer(StoreThread& store, Settings settings, QObject* parent)
     : QAbstractHttpServer(parent), store_(store), settings_(std::move(settings)),
-      limiter_(settings_.rateLimitPerMinute) {}
+      limiter_(settings_.rateLimitPerMinute) {
+    monotonic_.start();
+}
 
 quint16 GameServer::listenOn(const QHostAddress& address, quint16 port) {
     ConnectionLimits limits = settings_.connections;
@@ -93,35 +91,68 @@ QString GameServer::clientOf(const QHttpServerRequest& request) const {
 }
 
 bool GameServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
-    QElapsedTimer timer;
-    timer.start();
     GuardedTcpServer::requestComplete(socket);
-    const QString client = clientOf(request);
-
-    Reply reply;
-    if (!limiter_.allow(client, QDateTime::currentMSecsSinceEpoch())) {
-        reply = {429, pages::status(429, "请求过于频繁", "请稍等一分钟再试。")};
-    } else if (request.method() != QHttpServerRequest::Method::Get) {
-        reply = {405, pages::status(405, "不支持的请求方法", "本服务器只接受 GET 请求。")};
-    } else {
-        reply = route(request);
+    // A request read behind one whose answer closes the connection is not answered.
+    if (socket->state() != QAbstractSocket::ConnectedState) return true;
+    auto owed = std::make_shared<Owed>();
+    owed->clock.start();
+    owed->client = clientOf(request);
+    owed->method = methodName(request.method());
+    owed->path = request.url().path(QUrl::FullyEncoded).toLatin1();
+    owed->head = request.method() == QHttpServerRequest::Method::Head;
+    owed->close = GuardedTcpServer::isHttp10(socket);
+    for (const auto& [name, value] : request.headers()) {
+        if (name.compare("Connection", Qt::CaseInsensitive) != 0) continue;
+        for (const QByteArray& token : value.split(','))
+            owed->close |= token.trimmed().compare("close", Qt::CaseInsensitive) == 0;
     }
+    if (!owed_.contains(socket))
+        connect(socket, &QObject::destroyed, this, [this, socket] { owed_.remove(socket); });
+    owed_[socket].push_back(owed);
 
-    auto responder = makeResponder(request, socket);
-    if (reply.status == 429)
-        responder.write(
-            reply.body,
-            {{"Content-Type", reply.contentType}, {"Cache-Control", "no-store"}, {"Retry-After", "60"}},
-            statusCode(reply.status));
-    else if (reply.status == 405)
-        responder.write(reply.body, {{"Content-Type", reply.contentType}, {"Allow", "GET"}},
-                        statusCode(reply.status));
+    const QPointer<GameServer> self(this);
+    const QPointer<QTcpSocket> connection(socket);
+    const std::weak_ptr<Owed> slot = owed;
+    const Answer answer = [self, connection, slot](Reply reply) {
+        const std::shared_ptr<Owed> o = slot.lock();
+        if (!self || !connection || !o) return; // the client has gone
+        o->reply = std::move(reply);
+        o->ready = true;
+        self->flush(connection);
+    };
+    const auto method = request.method();
+    if (!limiter_.allow(owed->client, monotonic_.elapsed()))
+        answer({429,
+                pages::status(429, "请求过于频繁", "请稍等一分钟再试。"),
+                "text/html; charset=utf-8",
+                {{"Retry-After", "60"}}});
+    else if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head)
+        answer({405,
+                pages::status(405, "不支持的请求方法", "本服务器只接受 GET 和 HEAD 请求。"),
+                "text/html; charset=utf-8",
+                {{"Allow", "GET, HEAD"}}});
     else
-        responder.write(reply.body, {{"Content-Type", reply.contentType}, {"Cache-Control", "no-store"}},
-                        statusCode(reply.status));
-    logRequest(client, methodName(request.method()), request.url().path(QUrl::FullyEncoded).toLatin1(),
-               reply.status, reply.body.size(), timer.nsecsElapsed() / 1000);
+        route(request, answer);
     return true;
+}
+
+void GameServer::flush(QTcpSocket* socket) {
+    const auto it = owed_.find(socket);
+    if (it == owed_.end()) return;
+    std::deque<std::shared_ptr<Owed>>& queue = *it;
+    while (!queue.empty() && queue.front()->ready) {
+        const std::shared_ptr<Owed> o = queue.front();
+        queue.pop_front();
+        socket->write(serialize(o->reply, o->head, o->close));
+        logRequest(o->client, o->method, o->path, o->reply.status, o->head ? 0 : o->reply.body.size(),
+                   o->clock.nsecsElapsed() / 1000);
+        if (o->close) {
+            queue.clear();
+            GuardedTcpServer::closeAfterWriting(socket);
+            return;
+        }
+    }
+    if (queue.empty()) GuardedTcpServer::answered(socket);
 }
 
 void GameServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
@@ -129,77 +160,104 @@ void GameServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* s
     makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
 }
 
-GameServer::Reply GameServer::route(const QHttpServerRequest& request) {
+namespace {
+
+GameServer::Reply unavailable(const char* text) {
+    return {
+        503, pages::status(503, "服务暂时不可用", text), "text/html; charset=utf-8", {{"Retry-After", "5"}}};
+}
+
+void logDatabase(const QString& error) {
+    logRequest(QStringLiteral("-"), "-", "(database: " + error.toUtf8().toPercentEncoding(" :,()") + ")", 503,
+               0, 0);
+}
+
+} // namespace
+
+void GameServer::route(const QHttpServerRequest& request, const Answer& answer) {
     const QUrl url = request.url();
     const QString path = url.path(QUrl::FullyEncoded);
     const QByteArray rawQuery = url.query(QUrl::FullyEncoded).toLatin1();
     using namespace online::protocol;
-    if (path == QLatin1String(kUploadPath)) return upload(rawQuery);
-    if (path == QLatin1String(kBoardPath)) return board(rawQuery);
-    if (path == QLatin1String(kHomePath) || path == QLatin1String("/index.html")) return {200, pages::home()};
-    if (path == QLatin1String(kHealthPath)) return {200, "ok\n", "text/plain; charset=utf-8"};
-    return {404, pages::status(404, "页面不存在", "没有这个页面。")};
-}
-
-GameServer::Reply GameServer::upload(const QByteArray& rawQuery) {
-    auto parsed = parseUpload(rawQuery, settings_.rules);
-    if (const auto* error = std::get_if<FieldError>(&parsed)) return {400, pages::badRequest(*error)};
-    const Upload& up = std::get<Upload>(parsed);
-    const auto outcome = store_.submit(up);
-    if (!outcome) {
-        logRequest(QStringLiteral("-"), "-",
-                   "(database: " + store_.lastError().toUtf8().toPercentEncoding(" :,()") + ")", 503, 0, 0);
-        return {503, pages::status(503, "服务暂时不可用", "成绩没有保存，请稍后再试。")};
+    if (path == QLatin1String(kUploadPath)) return upload(rawQuery, answer);
+    if (path == QLatin1String(kBoardPath)) return board(rawQuery, answer);
+    if (path == QLatin1String(kHomePath) || path == QLatin1String("/index.html"))
+        return answer({200, pages::home()});
+    if (path == QLatin1String(kHealthPath)) {
+        // The state the store last saw, never a wait on the database.
+        if (store_.answering()) return answer({200, "ok\n", "text/plain; charset=utf-8"});
+        return answer({503, "database not answering\n", "text/plain; charset=utf-8", {{"Retry-After", "5"}}});
     }
-    if (outcome->improved) boardCache_.clear();
-    return {200, pages::uploadResult(up, *outcome)};
+    answer({404, pages::status(404, "页面不存在", "没有这个页面。")});
 }
 
-GameServer::Reply GameServer::board(const QByteArray& rawQuery) {
+void GameServer::upload(const QByteArray& rawQuery, const Answer& answer) {
+    auto parsed = parseUpload(rawQuery, settings_.rules);
+    if (const auto* error = std::get_if<FieldError>(&parsed)) return answer({400, pages::badRequest(*error)});
+    const Upload up = std::get<Upload>(parsed);
+    const QPointer<GameServer> self(this);
+    store_.submit(up, [self, answer, up](std::optional<UploadOutcome> outcome, const QString& error) {
+        if (!outcome) {
+            logDatabase(error);
+            return answer(unavailable("成绩没有保存，请稍后再试。"));
+        }
+        if (outcome->improved && self) self->boardCache_.clear();
+        answer({200, pages::uploadResult(up, *outcome)});
+    });
+}
+
+void GameServer::board(const QByteArray& rawQuery, const Answer& answer) {
     using online::protocol::kLevelKey, online::protocol::kLevels, online::protocol::kPageKey,
         online::protocol::kPages;
     int pageNumber = 1;
     int level = 0;
     bool seenPage = false, seenLevel = false;
     const auto query = parseQuery(rawQuery);
-    if (const auto* error = std::get_if<FieldError>(&query)) return {400, pages::badRequest(*error)};
+    if (const auto* error = std::get_if<FieldError>(&query))
+        return answer({400, pages::badBoardRequest(*error)});
     for (const auto& [key, value] : std::get<QList<QueryItem>>(query)) {
         const bool isPage = key == kPageKey;
         if (isPage || key == kLevelKey) {
             bool& seen = isPage ? seenPage : seenLevel;
-            if (seen) return {400, pages::badRequest({key, QString::fromUtf8("参数重复")})};
+            if (seen) return answer({400, pages::badBoardRequest({key, QString::fromUtf8("参数重复")})});
             seen = true;
             const auto n = parseDecimal(value);
             if (isPage && (!n || !kPages.contains(*n)))
-                return {
-                    400,
-                    pages::badRequest(
-                        {key, QString::fromUtf8("页码应为%1到%2的整数").arg(kPages.min).arg(kPages.max)})};
+                return answer(
+                    {400,
+                     pages::badBoardRequest(
+                         {key, QString::fromUtf8("页码应为%1到%2的整数").arg(kPages.min).arg(kPages.max)})});
             if (!isPage && (!n || !kLevels.contains(*n)))
-                return {
-                    400,
-                    pages::badRequest(
-                        {key, QString::fromUtf8("等级应为%1到%2的整数").arg(kLevels.min).arg(kLevels.max)})};
+                return answer(
+                    {400,
+                     pages::badBoardRequest(
+                         {key,
+                          QString::fromUtf8("等级应为%1到%2的整数").arg(kLevels.min).arg(kLevels.max)})});
             (isPage ? pageNumber : level) = *n;
         }
         // Other parameters (a browser's cache breaker, say) change nothing on a read-only page.
     }
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const auto cached = boardCache_.constFind({pageNumber, level});
-    if (cached != boardCache_.cend() && cached->expiresMs > now) return {200, cached->body};
-    const auto page = store_.page(pageNumber, level, settings_.rowsPerPage);
-    if (!page) {
-        logRequest(QStringLiteral("-"), "-",
-                   "(database: " + store_.lastError().toUtf8().toPercentEncoding(" :,()") + ")", 503, 0, 0);
-        return {503, pages::status(503, "服务暂时不可用", "请稍后再试。")};
-    }
-    QByteArray body = pages::board(*page, pageNumber, level);
-    if (settings_.boardCacheMs > 0) {
-        if (boardCache_.size() >= 512)
-            boardCache_.clear(); // deep pages are rarely read twice: keep the cache small, not clever
-        boardCache_.insert({pageNumber, level}, {body, now + settings_.boardCacheMs});
-    }
-    return {200, body};
+    if (cached != boardCache_.cend() && cached->expiresMs > monotonic_.elapsed())
+        return answer({200, cached->body});
+    const QPointer<GameServer> self(this);
+    store_.page(
+        pageNumber, level, settings_.rowsPerPage,
+        [self, answer, pageNumber, level](std::optional<BoardPage> page, const QString& error) {
+            if (!page) {
+                logDatabase(error);
+                return answer(unavailable("请稍后再试。"));
+            }
+            QByteArray body = pages::board(*page, pageNumber, level);
+            if (self && self->settings_.boardCacheMs > 0) {
+                auto& cache = self->boardCache_;
+                if (cache.size() >= 512)
+                    cache.clear(); // deep pages are rarely read twice: keep the cache small, not clever
+                cache.insert({pageNumber, level},
+                             {body, self->monotonic_.elapsed() + self->settings_.boardCacheMs});
+            }
+            answer({200, body});
+        });
 }
 
 } // namespace server

@@ -1,14 +1,21 @@
 #pragma once
 
 #include "server/GuardedTcpServer.h"
+#include "server/HttpResponse.h"
 #include "server/RateLimiter.h"
-#include "server/ScoreStore.h"
+#include "server/StoreThread.h"
 #include "server/UploadRequest.h"
 
 #include <QAbstractHttpServer>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QPointer>
+
+#include <deque>
+#include <functional>
+#include <memory>
 
 namespace server {
 
@@ -22,10 +29,14 @@ struct Settings {
 };
 
 // Routes (online/Protocol.h): the home page, the score upload, the leaderboard, and a health check
-// for load balancers. One event loop; each request is at most a few short SQL statements.
+// for load balancers. One event loop; the database is reached through the store's own thread, so a
+// request waiting on it holds up no other. GET and HEAD; answers go out in the order of the
+// requests on a connection, which closes after the answer when the client asks (Connection: close,
+// HTTP/1.0).
 class GameServer : public QAbstractHttpServer {
 public:
-    GameServer(ScoreStore& store, Settings settings, QObject* parent = nullptr);
+    GameServer(StoreThread& store, Settings settings, QObject* parent = nullptr);
+    using Reply = HttpResponse;
 
     // Port 0 picks a free one; the chosen port is returned (0 on failure).
     quint16 listenOn(const QHostAddress& address, quint16 port);
@@ -35,27 +46,37 @@ protected:
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
 private:
-    struct Reply {
-        int status = 200;
-        QByteArray body;
-        QByteArray contentType = "text/html; charset=utf-8";
-    };
-    Reply route(const QHttpServerRequest& request);
-    Reply upload(const QByteArray& rawQuery);
-    Reply board(const QByteArray& rawQuery);
+    using Answer = std::function<void(Reply)>;
+    void route(const QHttpServerRequest& request, const Answer& answer);
+    void upload(const QByteArray& rawQuery, const Answer& answer);
+    void board(const QByteArray& rawQuery, const Answer& answer);
     QString clientOf(const QHttpServerRequest& request) const;
+
+    // An answer owed on a connection, in the order of its requests.
+    struct Owed {
+        bool ready = false;
+        bool head = false;
+        bool close = false;
+        Reply reply;
+        QString client;
+        QByteArray method, path;
+        QElapsedTimer clock;
+    };
+    void flush(QTcpSocket* socket);
+    QHash<QTcpSocket*, std::deque<std::shared_ptr<Owed>>> owed_;
 
     struct CachedPage {
         QByteArray body;
-        qint64 expiresMs = 0;
+        qint64 expiresMs = 0; // on the monotonic clock
     };
     // Rendered board pages by (page, level). An improved upload here clears it; uploads through other
     // instances show after at most boardCacheMs.
     QHash<QPair<int, int>, CachedPage> boardCache_;
 
-    ScoreStore& store_;
+    StoreThread& store_;
     Settings settings_;
     RateLimiter limiter_;
+    QElapsedTimer monotonic_; // intervals (rate limit, page cache) never follow the wall clock's steps
 };
 
 // One line per request on standard output; `path` is percent-encoded, so it cannot break the line.

@@ -1,5 +1,6 @@
 #include "server/GuardedTcpServer.h"
 
+#include "server/HttpResponse.h"
 #include "server/Pages.h"
 
 namespace server {
@@ -19,6 +20,8 @@ public:
     Socket(std::shared_ptr<Counts> counts, int idleTimeoutMs, QObject* parent)
         : QTcpSocket(parent), idleTimeoutMs(idleTimeoutMs), counts_(std::move(counts)) {
         timer.setSingleShot(true);
+        // A time-out ends no sooner than it says (a coarse timer may fire 5 % early).
+        timer.setTimerType(Qt::PreciseTimer);
     }
     ~Socket() override {
         if (!counted_) return;
@@ -41,6 +44,7 @@ public:
     Phase phase = Phase::Idle;
     qint64 requestBytes = 0;
     bool lineSeen = false;
+    bool http10 = false;
 
 private:
     std::shared_ptr<Counts> counts_;
@@ -65,8 +69,31 @@ void GuardedTcpServer::requestComplete(QTcpSocket* plain) {
     socket->requestBytes = 0;
     socket->lineSeen = false;
     socket->phase = Socket::Phase::Idle;
-    // The answer is written now; from here the connection is idle until the next request begins.
+    // An answer may wait on the database: the idle clock starts once it is written.
+    socket->timer.stop();
+}
+
+void GuardedTcpServer::answered(QTcpSocket* plain) {
+    auto* socket = dynamic_cast<Socket*>(plain);
+    if (!socket || socket->phase != Socket::Phase::Idle) return;
     socket->timer.start(socket->idleTimeoutMs);
+}
+
+bool GuardedTcpServer::isHttp10(QTcpSocket* plain) {
+    auto* socket = dynamic_cast<Socket*>(plain);
+    return socket && socket->http10;
+}
+
+void GuardedTcpServer::closeAfterWriting(QTcpSocket* plain) {
+    auto* socket = dynamic_cast<Socket*>(plain);
+    if (!socket) {
+        plain->disconnectFromHost();
+        return;
+    }
+    if (socket->phase == Socket::Phase::Closing) return;
+    socket->phase = Socket::Phase::Closing;
+    socket->timer.start(kClosingGraceMs);
+    socket->disconnectFromHost();
 }
 
 void GuardedTcpServer::incomingConnection(qintptr descriptor) {
@@ -115,8 +142,14 @@ void GuardedTcpServer::guard(Socket* socket) {
         socket->phase = Socket::Phase::Receiving;
         socket->timer.start(limits_.requestTimeoutMs);
     }
-    if (!socket->lineSeen)
-        socket->lineSeen = socket->peek(std::min(available, limits_.maxRequestBytes + 1)).contains('\n');
+    if (!socket->lineSeen) {
+        const QByteArray head = socket->peek(std::min(available, limits_.maxRequestBytes + 1));
+        const qsizetype end = head.indexOf('\n');
+        socket->lineSeen = end >= 0;
+        // Once a client speaks HTTP/1.0 its connection ends after the answer; a 1.1 request
+        // pipelined behind it in the same bytes is not looked at.
+        if (end >= 0 && head.first(end).trimmed().endsWith(" HTTP/1.0")) socket->http10 = true;
+    }
     socket->requestBytes += available;
     if (socket->requestBytes <= limits_.maxRequestBytes) return;
 
@@ -126,11 +159,7 @@ void GuardedTcpServer::guard(Socket* socket) {
     const QByteArray body = socket->lineSeen
                                 ? pages::status(413, "请求过大", "请求的大小超过了服务器的限制。")
                                 : pages::status(414, "地址过长", "请求的地址超过了服务器的限制。");
-    QByteArray head =
-        socket->lineSeen ? "HTTP/1.1 413 Content Too Large\r\n" : "HTTP/1.1 414 URI Too Long\r\n";
-    head += "Content-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: " +
-            QByteArray::number(body.size()) + "\r\n\r\n";
-    socket->write(head + body);
+    socket->write(serialize({code, body}, false, true));
     if (note_) note_(socket->peerAddress().toString(), code, QStringLiteral("oversized request"), 1);
     socket->timer.start(kClosingGraceMs);
     socket->disconnectFromHost();
@@ -143,10 +172,8 @@ void GuardedTcpServer::expire(Socket* socket) {
         return;
     case Socket::Phase::Receiving: {
         socket->readAll();
-        const QByteArray body = pages::status(408, "请求超时", "请求没有在规定的时间内完整到达。");
-        socket->write("HTTP/1.1 408 Request Timeout\r\nContent-Type: text/html; charset=utf-8\r\n"
-                      "Connection: close\r\nContent-Length: " +
-                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        socket->write(serialize({408, pages::status(408, "请求超时", "请求没有在规定的时间内完整到达。")},
+                                false, true));
         if (note_) note_(socket->peerAddress().toString(), 408, QStringLiteral("request timed out"), 1);
         break;
     }

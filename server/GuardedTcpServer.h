@@ -35,8 +35,15 @@ public:
 
     GuardedTcpServer(ConnectionLimits limits, Note note, QObject* parent = nullptr);
 
-    // Called when a request has been parsed: the next bytes begin a new request.
+    // Called when a request has been parsed: the next bytes begin a new request. The connection
+    // is not idle until answered() says every answer on it has been written.
     static void requestComplete(QTcpSocket* socket);
+    static void answered(QTcpSocket* socket);
+    // Whether the client asked to close after the answer in the only way that is not a header
+    // (an HTTP/1.0 request line, whose connections end after one answer).
+    static bool isHttp10(QTcpSocket* socket);
+    // Ends the connection once what has been written is sent (or after a short grace).
+    static void closeAfterWriting(QTcpSocket* socket);
 
 protected:
     void incomingConnection(qintptr descriptor) override;

@@ -1,6 +1,9 @@
 #include "server/Pages.h"
 
 #include "game/Levels.h"
+#include "online/Protocol.h"
+
+#include <QCryptographicHash>
 
 #include <algorithm>
 #include <array>
@@ -117,12 +120,25 @@ QByteArrayView levelTitle(int level) {
     return game::levelTitle(level); // our own text: nothing in it to escape
 }
 
-// "/phb.php", with level and page when they are not the defaults.
+// The leaderboard's address, with level and page when they are not the defaults (an attribute's
+// text: the '&' between them is written as an entity).
 Html& boardLink(Html& html, int pageNumber, int level) {
-    html << "/phb.php";
-    if (level) html << "?level=" << level;
-    if (pageNumber > 1) html << (level ? "&amp;page=" : "?page=") << pageNumber;
+    using namespace online::protocol;
+    html << QByteArrayView(kBoardPath);
+    bool first = true;
+    const auto parameter = [&](QByteArrayView key, int value) {
+        html << (first ? QByteArrayView("?") : QByteArrayView("&amp;")) << key << "=" << value;
+        first = false;
+    };
+    if (level) parameter(kLevelKey, level);
+    if (pageNumber > 1) parameter(kPageKey, pageNumber);
     return html;
+}
+
+// A link to the whole leaderboard's first page.
+Html& boardAnchor(Html& html, QByteArrayView text) {
+    html << "<a href=\"";
+    return boardLink(html, 1, 0) << "\">" << text << "</a>";
 }
 
 Html& heading(Html& html, QByteArrayView title) {
@@ -137,8 +153,8 @@ QByteArray home() {
         << "<p>Sorvika 是一款中文界面的数独练习游戏：从五个等级的题库中随机出题，"
            "用鼠标填数，可以显示候选数，也可以请求提示。</p>"
            "<p>连续解出三题即可升一级；每次刷新最好成绩后，"
-           "可以在游戏里点击“更新排名信息”上传成绩。</p>"
-           "<p><a href=\"/phb.php\">查看排行榜</a></p>";
+           "可以在游戏里点击“更新排名信息”上传成绩。</p><p>";
+    boardAnchor(html, "查看排行榜") << "</p>";
     return html.done();
 }
 
@@ -146,7 +162,10 @@ QByteArray board(const BoardPage& page, int pageNumber, int level) {
     Html html("排行榜", 2048 + page.rows.size() * 200);
     heading(html, "排行榜") << "<p>";
     // The level links are separated by blanks: the panel gives inline elements no margins.
-    html << (level ? "<a href=\"/phb.php\">全部</a>" : "<b>全部</b>");
+    if (level)
+        boardAnchor(html, "全部");
+    else
+        html << "<b>全部</b>";
     for (int l = game::kMinLevel; l <= game::kMaxLevel; ++l) {
         if (l == level) {
             html << " <b>" << l << "级</b>";
@@ -207,26 +226,56 @@ QByteArray uploadResult(const Upload& up, const UploadOutcome& outcome) {
         html << "尚无用时";
     else
         html << "用时 " << outcome.minTime << " 秒";
-    html << "</p>\n<p>当前排名：第 <b>" << outcome.rank
-         << "</b> 名</p>\n<p><a href=\"/phb.php\">查看排行榜</a></p>";
+    html << "</p>\n<p>当前排名：第 <b>" << outcome.rank << "</b> 名</p>\n<p>";
+    boardAnchor(html, "查看排行榜") << "</p>";
     return html.done();
 }
 
-QByteArray badRequest(const FieldError& error) {
-    Html html("上传数据有误");
+namespace {
+
+// A request's parameter that was wrong, and what that means for the client (`consequence`, a
+// paragraph of its own, or nothing).
+QByteArray fieldError(QByteArrayView title, const FieldError& error, QByteArrayView consequence) {
+    Html html(title);
     // A field name may be anything the client sent: shown escaped and cut short.
-    heading(html, "上传数据有误") << "<p><font color=\"" << kBad << "\">参数 <b>";
+    heading(html, title) << "<p><font color=\"" << kBad << "\">参数 <b>";
     html.escapedText(QString::fromUtf8(error.field).left(40)) << "</b>：";
-    html.escapedText(error.reason)
-        << "</font></p>\n<p>成绩没有保存。</p>\n<p><a href=\"/phb.php\">查看排行榜</a></p>";
+    html.escapedText(error.reason) << "</font></p>\n";
+    if (!consequence.isEmpty()) html << "<p>" << consequence << "</p>\n";
+    html << "<p>";
+    boardAnchor(html, "查看排行榜") << "</p>";
     return html.done();
+}
+
+} // namespace
+
+QByteArray badRequest(const FieldError& error) {
+    return fieldError("上传数据有误", error, "成绩没有保存。");
+}
+
+QByteArray badBoardRequest(const FieldError& error) {
+    return fieldError("排行榜参数有误", error, {});
+}
+
+const QByteArray& securityHeaders() {
+    static const QByteArray lines = [] {
+        const QByteArrayView style(kStyle);
+        const qsizetype from = style.indexOf("<style>") + 7;
+        const QByteArrayView sheet = style.sliced(from, style.indexOf("</style>") - from);
+        const QByteArray hash = QCryptographicHash::hash(sheet, QCryptographicHash::Sha256).toBase64();
+        return "Content-Security-Policy: default-src 'none'; style-src 'sha256-" + hash +
+               "'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'\r\n"
+               "X-Content-Type-Options: nosniff\r\nX-Frame-Options: DENY\r\n";
+    }();
+    return lines;
 }
 
 QByteArray status(int code, const char* title, const char* text) {
     Html html(title);
     html << "<p class=\"t\"><b>" << code << " ";
     html.escaped(QByteArrayView(title)) << "</b></p>\n<p>";
-    html.escaped(QByteArrayView(text)) << "</p>\n<p><a href=\"/\">首页</a></p>";
+    html.escaped(QByteArrayView(text))
+        << "</p>\n<p><a href=\"" << QByteArrayView(online::protocol::kHomePath) << "\">首页</a></p>";
     return html.done();
 }
 

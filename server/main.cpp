@@ -1,7 +1,8 @@
 // sorvika-server: the game's score upload and leaderboard over HTTP.
 #include "server/GameServer.h"
+#include "server/LogWriter.h"
 #include "server/OpenFiles.h"
-#include "server/ScoreStore.h"
+#include "server/StoreThread.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -179,7 +181,7 @@ int main(int argc, char* argv[]) {
         limits.maxTotal = int(fileLimit - kReservedFiles);
     }
 
-    server::ScoreStore store(*location);
+    server::StoreThread store(*location);
     if (!store.open(&error))
         return fail(QStringLiteral("cannot open %1: %2").arg(location->display(), error));
 
@@ -200,6 +202,8 @@ int main(int argc, char* argv[]) {
     std::fflush(stdout);
 
     // Signal handlers may only set a flag; the loop notices it within a tenth of a second.
+    // A log reader that went away must not end the server: its lines are lost, nothing else.
+    std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
     QTimer stopWatch;
@@ -210,6 +214,13 @@ int main(int argc, char* argv[]) {
 
     const int rc = app.exec();
     http.reset(); // stop accepting before the database closes
-    std::printf("sorvika-server: stopped\n");
+    const bool stopped = store.stop(server::StoreThread::kDeadlineMs);
+    // Through the log's own thread: standard output may be a pipe nobody reads any more.
+    server::writeLogLine(
+        stopped ? "sorvika-server: stopped\n"
+                : "sorvika-server: stopped; the database did not answer, its connection was dropped\n");
+    server::flushLog(1000);
+    // A thread stuck on a stalled database cannot be ended, and nothing of it is owed to anyone.
+    if (!stopped) std::_Exit(rc);
     return rc;
 }

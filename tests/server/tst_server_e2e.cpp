@@ -3,18 +3,29 @@
 #include "TestDb.h"
 
 #include "game/Levels.h"
+#include "server/Schema.h"
 
 #include <algorithm>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -46,6 +57,64 @@ QString title(int level) {
     return QString::fromUtf8(game::levelTitle(level));
 }
 
+// Requests each sent on a connection of its own ("Connection: close"), one every `gapMs`, each
+// answer's status and time kept; `tick(i)` runs before the i-th is sent.
+struct Shot {
+    QByteArray target;
+    int uid = -1;    // an upload's player, else -1
+    int status = -1; // 0: closed without an answer
+    qint64 ms = 0;
+};
+void fire(quint16 port, QList<Shot>& shots, int gapMs, const std::function<void(int)>& tick) {
+    int next = 0, done = 0;
+    QTimer sender;
+    QObject::connect(&sender, &QTimer::timeout, [&] {
+        if (next >= shots.size()) return sender.stop();
+        tick(next);
+        Shot& shot = shots[next++];
+        auto* socket = new QTcpSocket;
+        auto* received = new QByteArray;
+        auto* clock = new QElapsedTimer;
+        clock->start();
+        const auto finish = [&, socket, received, clock] {
+            if (shot.status >= 0) return;
+            *received += socket->readAll();
+            shot.status = received->startsWith("HTTP/1.1 ") ? received->mid(9, 3).toInt() : 0;
+            shot.ms = clock->elapsed();
+            ++done;
+            socket->deleteLater();
+            delete received;
+            delete clock;
+        };
+        QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                         [socket, received] { *received += socket->readAll(); });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, finish);
+        QObject::connect(socket, &QTcpSocket::errorOccurred, socket, finish);
+        socket->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        socket->write("GET " + shot.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    });
+    sender.start(gapMs);
+    QVERIFY(QTest::qWaitFor([&] { return done == shots.size(); }, 60000 + gapMs * shots.size()));
+}
+
+// The processes of the PostgreSQL cluster the suite runs against (with-postgres.sh), postmaster first.
+QList<pid_t> clusterProcesses() {
+    QFile pidFile(qEnvironmentVariable("SORVIKA_TEST_PG_DATA") + "/postmaster.pid");
+    if (!pidFile.open(QIODevice::ReadOnly)) return {};
+    const pid_t postmaster = pid_t(pidFile.readLine().trimmed().toLongLong());
+    if (postmaster <= 0) return {};
+    QList<pid_t> pids{postmaster};
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // pid (comm) state ppid ...: the name may hold blanks, the fields after its ')' do not.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == postmaster) pids << pid_t(entry.toLongLong());
+    }
+    return pids;
+}
+
 } // namespace
 
 class TestServerE2E : public QObject {
@@ -56,6 +125,65 @@ class TestServerE2E : public QObject {
     ServerProcess server_;
 
     HttpReply get(const QByteArray& target) { return httpGet(server_.port(), target); }
+
+    // A database of its own for one test, new and empty: a file beside the suite's, or another
+    // database of the suite's PostgreSQL cluster.
+    int freshDatabases_ = 0;
+    QString freshDatabase() {
+        const QString name = QString("fresh%1").arg(++freshDatabases_);
+        if (db_.location.startsWith("sqlite:")) return "sqlite:" + dir_.filePath(name + ".sqlite");
+        QSqlQuery q(db_.connection);
+        q.exec("DROP DATABASE IF EXISTS " + name);
+        if (!q.exec("CREATE DATABASE " + name)) qWarning("%s", qPrintable(q.lastError().text()));
+        QUrl url(db_.location);
+        url.setPath("/" + name);
+        return url.toString();
+    }
+    // A connection of the test's own to `location`, named `name`.
+    static QSqlDatabase openDb(const QString& location, const QString& name) {
+        QString error;
+        QSqlDatabase db;
+        if (location.startsWith("sqlite:")) {
+            db = QSqlDatabase::addDatabase("QSQLITE", name);
+            db.setDatabaseName(location.mid(7));
+        } else {
+            const QUrl url(location);
+            db = QSqlDatabase::addDatabase("QPSQL", name);
+            db.setHostName(url.host());
+            db.setPort(url.port(5432));
+            db.setUserName(url.userName());
+            db.setPassword(url.password());
+            db.setDatabaseName(url.path().mid(1));
+        }
+        if (!db.open()) qWarning("%s", qPrintable(db.lastError().text()));
+        return db;
+    }
+    // One number the database answers to `sql`.
+    static qint64 number(const QSqlDatabase& db, const QString& sql) {
+        QSqlQuery q(db);
+        if (!q.exec(sql) || !q.next()) {
+            qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+            return -1;
+        }
+        return q.value(0).toLongLong();
+    }
+    // Rows where the rank counters disagree with the players they count.
+    static qint64 counterMismatches(const QSqlDatabase& db) {
+        qint64 wrong = 0;
+        for (const char* check :
+             {"SELECT COUNT(*) FROM (SELECT level, COUNT(*) AS n FROM players GROUP BY level) p"
+              " LEFT JOIN level_totals t USING (level) WHERE t.n IS NULL OR p.n <> t.n",
+              "SELECT COUNT(*) FROM (SELECT level, time_key, COUNT(*) AS n FROM players GROUP BY level, "
+              "time_key) p"
+              " LEFT JOIN rank_buckets b USING (level, time_key) WHERE b.n IS NULL OR p.n <> b.n",
+              "SELECT COUNT(*) FROM (SELECT level, time_key / 64 AS block, COUNT(*) AS n FROM players"
+              " GROUP BY level, time_key / 64) p LEFT JOIN rank_blocks b USING (level, block)"
+              " WHERE b.n IS NULL OR p.n <> b.n",
+              "SELECT COUNT(*) FROM level_totals t WHERE n <> (SELECT COUNT(*) FROM players p WHERE p.level "
+              "= t.level)"})
+            wrong += number(db, check);
+        return wrong;
+    }
     HttpReply upload(const QString& name, int uid, int level, int minTime) {
         return get(uploadTarget(gbk(name), uid, level, minTime));
     }
@@ -367,7 +495,10 @@ private slots:
         QTest::newRow("path below the upload")
             << "/revdata.php/x?" + good.mid(good.indexOf('?') + 1) << 404 << "404";
         QTest::newRow("bad page") << QByteArray("/phb.php?page=0") << 400 << "<b>page</b>";
+        QTest::newRow("page not a number") << QByteArray("/phb.php?page=x") << 400 << "排行榜参数有误";
         QTest::newRow("bad level filter") << QByteArray("/phb.php?level=9") << 400 << "<b>level</b>";
+        QTest::newRow("level repeated")
+            << QByteArray("/phb.php?level=1&level=2") << 400 << "<b>level</b>：参数重复";
     }
     void badInputsWriteNothing() {
         QFETCH(QByteArray, target);
@@ -376,8 +507,90 @@ private slots:
         const HttpReply reply = get(target);
         QCOMPARE(reply.status, status);
         QVERIFY2(reply.body.contains(says), qPrintable(reply.body.left(600)));
+        // A leaderboard's error is not an upload's.
+        if (target.startsWith("/phb.php")) QVERIFY(!reply.body.contains("成绩没有保存"));
         QCOMPARE(db_.playerCount(), 0);
         QCOMPARE(get("/healthz").status, 200); // and the server still answers
+    }
+
+    // Requests as clients send them, straight on a socket: every answer comes at once, in order, with
+    // the browser rules of every page; a HEAD answer names its length and has no body; the connection
+    // closes right after the answer when the client asked for that (and not before the 60-s idle
+    // time-out otherwise).
+    void speaksHttpAsClientsExpect_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::addColumn<QByteArray>("heads"); // 'H' where the answer is a HEAD's
+        QTest::addColumn<bool>("closes");
+        const QByteArray host = " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        QTest::newRow("Connection: close") << "GET /healthz" + host + "Connection: close\r\n\r\n"
+                                           << QList<int>{200} << QByteArray("-") << true;
+        QTest::newRow("HTTP/1.0") << QByteArray("GET / HTTP/1.0\r\n\r\n") << QList<int>{200}
+                                  << QByteArray("-") << true;
+        QTest::newRow("HEAD of the leaderboard, then close")
+            << "HEAD /phb.php" + host + "Connection: close\r\n\r\n"
+            << QList<int>{200} << QByteArray("H") << true;
+        QTest::newRow("HEAD and GET on one connection")
+            << "HEAD /" + host + "\r\nGET /phb.php?level=2" + host + "\r\nHEAD /nowhere" + host + "\r\n"
+            << QList<int>{200, 200, 404} << QByteArray("H-H") << false;
+        QTest::newRow("pipelined after a body")
+            << "GET /healthz" + host + "Content-Length: 5\r\n\r\nhelloGET /phb.php" + host + "\r\n"
+            << QList<int>{200, 200} << QByteArray("--") << false;
+        QTest::newRow("a method not served")
+            << "POST /revdata.php" + host + "Content-Length: 3\r\n\r\nabcGET /" + host +
+                   "Connection: close\r\n\r\n"
+            << QList<int>{405, 200} << QByteArray("--") << true;
+    }
+    void speaksHttpAsClientsExpect() {
+        QFETCH(QByteArray, request);
+        QFETCH(QList<int>, statuses);
+        QFETCH(QByteArray, heads);
+        QFETCH(bool, closes);
+        ServerProcess patient;
+        QString error;
+        QVERIFY2(patient.start(db_.location, {"--idle-timeout", "60", "--request-timeout", "60"}, &error),
+                 qPrintable(error));
+        const auto socket = connectFrom("127.0.0.1", patient.port());
+        QVERIFY(socket);
+        socket->write(request);
+        QByteArray data;
+        QList<int> got;
+        // Answers are cut apart by their lengths: a HEAD answer's length is not followed by a body.
+        const auto parse = [&] {
+            data += socket->readAll();
+            while (got.size() < heads.size()) {
+                const qsizetype end = data.indexOf("\r\n\r\n");
+                if (end < 0) return false;
+                const QByteArray head = data.left(end);
+                static const QRegularExpression length(R"((?i)\r\ncontent-length:\s*(\d+))");
+                const qsizetype size = heads[got.size()] == 'H'
+                                           ? 0
+                                           : length.match(QString::fromLatin1(head)).captured(1).toLongLong();
+                if (data.size() < end + 4 + size) return false;
+                got << head.mid(9, 3).toInt();
+                for (const char* rule : {"Content-Security-Policy: default-src 'none';",
+                                         "X-Content-Type-Options: nosniff", "X-Frame-Options: DENY"})
+                    if (!head.contains(rule)) qWarning("an answer without %s", rule), got.last() = -1;
+                if (heads[got.size() - 1] == 'H' &&
+                    length.match(QString::fromLatin1(head)).captured(1).toInt() <= 0)
+                    got.last() = -2; // a HEAD answer names the length of what GET would send
+                data.remove(0, end + 4 + size);
+            }
+            return true;
+        };
+        QVERIFY(QTest::qWaitFor(parse, 10000));
+        QCOMPARE(got, statuses);
+        if (closes) {
+            QVERIFY(
+                QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::UnconnectedState; }, 10000));
+            QCOMPARE(data + socket->readAll(),
+                     QByteArray()); // nothing after the last answer, not even a body
+        } else {
+            QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+            socket->write("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            QCOMPARE(readReply(*socket).status, 200);
+            QCOMPARE(data, QByteArray());
+        }
     }
 
     void oversizedBodyRefused() {
@@ -387,18 +600,19 @@ private slots:
     }
 
     void hostileNamesAreStoredAndEscaped() {
-        const QByteArray names[] = {"<script>x</script>", "';DROP--", "a&amp\"'<"};
-        for (const QByteArray& name : names) {
-            if (name.size() > 16) continue;
+        // Each within the 16 bytes a name may have, so that each is stored and shown.
+        const QByteArray names[] = {"<script>alert(1)", "';DROP--", "a&amp\"'<"};
+        for (const QByteArray& name : names)
             QCOMPARE(get(uploadTarget(name, 9, 2, 100)).status, 200);
-        }
         QCOMPARE(get(uploadTarget("<b>x</b>", 9, 2, 100)).status, 200);
         const HttpReply board = get("/phb.php");
         QVERIFY(!board.body.contains("<b>x</b>"));
         QVERIFY(board.body.contains("&lt;b&gt;x&lt;/b&gt;"));
         QVERIFY(board.body.contains("&#39;;DROP--"));
         QVERIFY(board.body.contains("a&amp;amp&quot;&#39;&lt;"));
-        QCOMPARE(db_.playerCount(), 3);
+        QVERIFY(!board.body.contains("<script"));
+        QVERIFY(board.body.contains("&lt;script&gt;alert(1)"));
+        QCOMPARE(db_.playerCount(), 4);
         const HttpReply answer = get(uploadTarget("<b>x</b>", 9, 2, 100));
         QVERIFY(answer.body.contains("&lt;b&gt;x&lt;/b&gt;"));
     }
@@ -504,6 +718,231 @@ private slots:
                  std::min<qsizetype>(50, stored->size()));
         QVERIFY(
             httpGet(revived.port(), "/phb.php").body.contains(QString("共 %1 名玩家").arg(stored->size())));
+    }
+
+    // The database stops answering for 8 s while uploads, pages and health checks keep coming
+    // (PostgreSQL: every process of its cluster stopped; SQLite: another process holds the write
+    // lock). Every request is answered within 5 s, an upload answered with an error is not stored
+    // while every one answered 200 is, /healthz says whether the database answers, and the server
+    // serves again by itself once the database does.
+    void stalledDatabase() {
+        const bool pg = !db_.location.startsWith("sqlite:");
+        QList<pid_t> cluster;
+        if (pg) {
+            cluster = clusterProcesses();
+            if (cluster.isEmpty() || ::kill(cluster.first(), 0) != 0)
+                QSKIP("the PostgreSQL cluster's processes cannot be signalled from here");
+        }
+        ServerProcess server;
+        QString error;
+        // Requests pile up while the database is away: no cap on one client's connections here.
+        QVERIFY2(
+            server.start(db_.location,
+                         {"--rate-limit", "0", "--board-cache-ms", "0", "--max-connections-per-address", "0"},
+                         &error),
+            qPrintable(error));
+        QList<Shot> shots;
+        for (int i = 0; i < 260; ++i) {
+            if (i % 4 == 3)
+                shots.append({i % 8 == 3 ? QByteArray("/healthz") : QByteArray("/phb.php?page=1"), -1});
+            else
+                shots.append({uploadTarget("stall" + QByteArray::number(i), 5000 + i, 2, 100 + i), 5000 + i});
+        }
+        constexpr int kGapMs = 50, kStallFrom = 20, kStallTo = 20 + 8000 / kGapMs;
+        bool stalled = false;
+        const auto wake = [&] {
+            if (!stalled) return;
+            stalled = false;
+            if (pg) {
+                for (pid_t pid : cluster)
+                    ::kill(pid, SIGCONT);
+            } else {
+                QSqlQuery(db_.connection).exec("ROLLBACK");
+            }
+        };
+        const auto wakeOnExit = qScopeGuard(wake);
+        QList<int> healthDuringStall;
+        fire(server.port(), shots, kGapMs, [&](int i) {
+            if (i == kStallFrom) {
+                stalled = true;
+                if (pg) {
+                    cluster = clusterProcesses(); // the server's own connection among them
+                    for (pid_t pid : cluster)
+                        ::kill(pid, SIGSTOP);
+                } else {
+                    QVERIFY(QSqlQuery(db_.connection).exec("BEGIN IMMEDIATE"));
+                }
+            }
+            if (i == kStallTo) wake();
+        });
+        wake();
+        // The server finds the database again by itself.
+        QVERIFY(QTest::qWaitFor([&] { return get("/healthz").status == 200; }, 15000));
+        QCOMPARE(httpGet(server.port(), uploadTarget("afterwards", 4999, 2, 99)).status, 200);
+
+        const std::optional<QSet<int>> stored = db_.storedUids();
+        QVERIFY(stored);
+        int refused = 0, storedAfterStall = 0;
+        for (qsizetype i = 0; i < shots.size(); ++i) {
+            const Shot& shot = shots[i];
+            const QString what = QString("request %1 (%2): %3 after %4 ms")
+                                     .arg(i)
+                                     .arg(QString::fromLatin1(shot.target.left(40)))
+                                     .arg(shot.status)
+                                     .arg(shot.ms);
+            QVERIFY2(shot.status == 200 || shot.status == 503, qPrintable(what));
+            QVERIFY2(shot.ms < 5000, qPrintable(what));
+            if (shot.status == 503) {
+                ++refused;
+                QVERIFY2(i >= kStallFrom, qPrintable(what));
+            }
+            if (shot.uid < 0) continue;
+            QVERIFY2(stored->contains(shot.uid) == (shot.status == 200),
+                     qPrintable(what + " stored: " + (stored->contains(shot.uid) ? "yes" : "no")));
+            storedAfterStall += shot.status == 200 && i > kStallTo;
+        }
+        QVERIFY(refused > 0);
+        QVERIFY(storedAfterStall > 0); // it served again within the run
+        if (pg) { // SQLite's readers go on under another's write lock: its database still answers
+            const auto during = std::find_if(shots.cbegin() + kStallFrom + 80, shots.cend(),
+                                             [](const Shot& s) { return s.target == "/healthz"; });
+            QVERIFY(during != shots.cend());
+            QCOMPARE(during->status, 503);
+        }
+    }
+
+    // Three instances start at the same moment on a database that does not exist yet: each comes
+    // up, the schema is made once, and uploads through all three rank on one board.
+    void instancesStartTogetherOnANewDatabase() {
+        const QString location = freshDatabase();
+        std::vector<std::unique_ptr<QProcess>> instances;
+        for (int i = 0; i < 3; ++i) {
+            instances.push_back(std::make_unique<QProcess>());
+            instances.back()->start(qEnvironmentVariable("SORVIKA_SERVER_BIN"),
+                                    {"--listen", "127.0.0.1:0", "--db", location, "--rate-limit", "0"});
+        }
+        QList<quint16> ports;
+        static const QRegularExpression listening(R"(listening on http://127\.0\.0\.1:(\d+)/)");
+        for (auto& instance : instances) {
+            QByteArray output;
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    output += instance->readAllStandardOutput();
+                    return listening.match(QString::fromUtf8(output)).hasMatch() ||
+                           instance->state() == QProcess::NotRunning;
+                },
+                30000));
+            const auto m = listening.match(QString::fromUtf8(output));
+            QVERIFY2(m.hasMatch(), (output + instance->readAllStandardError()).constData());
+            ports << quint16(m.captured(1).toUInt());
+        }
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(
+                httpGet(ports[i], uploadTarget("together" + QByteArray::number(i), i, 2, 100 + i)).status,
+                200);
+        const QList<Row> rows = boardRows(httpGet(ports[0], "/phb.php").body);
+        QCOMPARE(rows.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(rows[i].rank, i + 1);
+        {
+            const QSqlDatabase db = openDb(location, "together");
+            QCOMPARE(number(db, "SELECT COUNT(*) FROM schema_info"), qint64(server::schema::kVersion));
+            QCOMPARE(number(db, "SELECT COUNT(DISTINCT version) FROM schema_info"),
+                     qint64(server::schema::kVersion));
+            QCOMPARE(counterMismatches(db), 0);
+        }
+        QSqlDatabase::removeDatabase("together");
+        for (auto& instance : instances) {
+            instance->terminate();
+            QVERIFY(instance->waitForFinished(10000));
+        }
+    }
+
+    // A database made by an older version of the server, holding players (among them ties, "no
+    // time" and every level), is brought up to date when the server starts: the board, the ranks
+    // and the counters behind them are as if it had always been this version.
+    void migratesAnOlderSchemaWithRows_data() {
+        QTest::addColumn<int>("version");
+        for (int version = 1; version < server::schema::kVersion; ++version)
+            QTest::addRow("version %d", version) << version;
+    }
+    void migratesAnOlderSchemaWithRows() {
+        QFETCH(int, version);
+        const QString location = freshDatabase();
+        const bool pg = !location.startsWith("sqlite:");
+        struct P {
+            const char* name;
+            int level, time, rank;
+        };
+        const P players[] = {{"oldfourth", 4, 50, 4}, {"oldfirst", 5, 100, 1}, {"oldfifth", 4, -1, 5},
+                             {"oldalso1", 5, 100, 1}, {"oldthird", 5, 200, 3}, {"oldsixth", 3, 70, 6},
+                             {"oldseven", 1, 64, 7}};
+        {
+            QSqlDatabase old = openDb(location, "old");
+            QString error;
+            QVERIFY2(server::schema::migrate(old, pg, &error, version), qPrintable(error));
+            QSqlQuery insert(old);
+            QVERIFY(insert.prepare("INSERT INTO players(uid, nickname, level, mintime, time_key, updated_at)"
+                                   " VALUES (?, ?, ?, ?, ?, 0)"));
+            for (const P& p : players) {
+                insert.addBindValue(1);
+                insert.addBindValue(QString::fromLatin1(p.name));
+                insert.addBindValue(p.level);
+                insert.addBindValue(p.time);
+                insert.addBindValue(p.time < 0 ? 2147483647 : p.time);
+                QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+            }
+            // A better record after the fact moves a player between counters at the old version.
+            QVERIFY(QSqlQuery(old).exec("UPDATE players SET level = 4, mintime = 40, time_key = 40"
+                                        " WHERE nickname = 'oldseven'"));
+        }
+        QSqlDatabase::removeDatabase("old");
+
+        ServerProcess server;
+        QString error;
+        QVERIFY2(server.start(location, {"--rate-limit", "0", "--board-cache-ms", "0"}, &error),
+                 qPrintable(error));
+        const QList<Row> rows = boardRows(httpGet(server.port(), "/phb.php").body);
+        const QStringList order = {"oldalso1",  "oldfirst", "oldthird", "oldseven",
+                                   "oldfourth", "oldfifth", "oldsixth"};
+        const QList<int> ranks = {1, 1, 3, 4, 5, 6, 7};
+        QCOMPARE(rows.size(), order.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i].name, order[i]);
+            QCOMPARE(rows[i].rank, ranks[i]);
+        }
+        QCOMPARE(rankIn(httpGet(server.port(), uploadTarget("oldfifth", 1, 4, 45)).body), 5);
+        QCOMPARE(rankIn(httpGet(server.port(), uploadTarget("newcomer", 2, 5, 150)).body), 3);
+        {
+            const QSqlDatabase db = openDb(location, "migrated");
+            QCOMPARE(number(db, "SELECT MAX(version) FROM schema_info"), qint64(server::schema::kVersion));
+            QCOMPARE(number(db, "SELECT COUNT(*) FROM players"), qint64(std::size(players) + 1));
+            QCOMPARE(counterMismatches(db), 0);
+        }
+        QSqlDatabase::removeDatabase("migrated");
+    }
+
+    // SIGTERM with a kept-alive connection, half a request and an answered upload: the server
+    // stops at once with a last line, and what it answered is there for the next one.
+    void stopsCleanlyOnSigterm() {
+        ServerProcess server;
+        QString error;
+        QVERIFY2(server.start(db_.location, {"--rate-limit", "0"}, &error), qPrintable(error));
+        const auto idle = connectFrom("127.0.0.1", server.port());
+        QVERIFY(idle);
+        idle->write("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QCOMPARE(readReply(*idle).status, 200);
+        const auto half = connectFrom("127.0.0.1", server.port());
+        QVERIFY(half);
+        half->write("GET /phb.php HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+        QCOMPARE(httpGet(server.port(), uploadTarget("lastword", 77, 3, 300)).status, 200);
+        server.process().terminate();
+        QVERIFY(server.process().waitForFinished(10000));
+        QCOMPARE(server.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(server.process().exitCode(), 0);
+        QVERIFY(server.waitForOutput("stopped").endsWith("sorvika-server: stopped\n"));
+        QVERIFY(QTest::qWaitFor([&] { return idle->state() == QAbstractSocket::UnconnectedState; }, 10000));
+        QVERIFY(db_.storedUids().value_or(QSet<int>()).contains(77));
     }
 
     void cleanupTestCase() { server_.stop(); }

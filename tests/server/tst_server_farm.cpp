@@ -108,6 +108,26 @@ QList<Row> boardRows(const QString& html) {
     return rows;
 }
 
+// Established TCP connections to the instances' ports, as the kernel lists them (both ends are on
+// this machine: the ones whose far end is an instance are nginx's).
+int connectionsTo(const QList<Farm::Instance>& instances) {
+    int count = 0;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(table);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        file.readLine(); // the column names
+        while (!file.atEnd()) {
+            // sl local_address rem_address st ...: addresses as HEX-ADDRESS:HEX-PORT, state 01 established
+            const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+            if (fields.size() < 4 || fields[3] != "01") continue;
+            const quint16 port = quint16(fields[2].split(':').value(1).toUInt(nullptr, 16));
+            for (const Farm::Instance& instance : instances)
+                count += port == instance.port;
+        }
+    }
+    return count;
+}
+
 QString tableOf(const QString& html) {
     return html.section("<table", 1).section("</table>", 0, 0);
 }
@@ -284,12 +304,18 @@ private slots:
             held.back()->write("GET /phb.php HTTP/1.1\r\nHost: sorvika.test\r\n\r\n");
             held.back()->flush();
         }
-        QTest::qWait(300);                                                       // nginx has read them all
-        QCOMPARE(httpGetFrom(kClients[0], farm.port(), "/healthz").status, 503); // the 33rd, at once
+        // nginx has passed each of them on once it holds a connection to an instance for each.
+        QVERIFY(QTest::qWaitFor([&] { return connectionsTo(farm.instances()) == 32; }, 10000));
+        const HttpReply refused = httpGetFrom(kClients[0], farm.port(), "/healthz"); // the 33rd, at once
+        QCOMPARE(refused.status, 503);
+        // nginx's own page, which names no version of it.
+        QVERIFY2(refused.headers.contains("Server: nginx\r\n") && !refused.body.contains("nginx/"),
+                 refused.headers.constData());
         const auto other = connectFrom(kClients[1], farm.port());
         QVERIFY(other);
         other->write("GET /healthz HTTP/1.1\r\nHost: sorvika.test\r\n\r\n");
-        QCOMPARE(readReply(*other, 500).status, 0); // not refused: waits like the others
+        // Not refused: passed on like the others.
+        QVERIFY(QTest::qWaitFor([&] { return connectionsTo(farm.instances()) == 33; }, 10000));
         for (const Farm::Instance& instance : farm.instances())
             ::kill(pid_t(instance.pid), SIGCONT);
         QCOMPARE(readReply(*other).status, 200);

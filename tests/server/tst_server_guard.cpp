@@ -4,12 +4,19 @@
 #include "ServerKit.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -150,16 +157,19 @@ private slots:
         ServerProcess server;
         QString error;
         QVERIFY2(server.start(db(), args, &error), qPrintable(error));
+        // The clock starts before whatever starts the server's own (the connection, the last answer,
+        // the first byte of `send`), so it can only read more than the server waited.
+        QElapsedTimer clock;
+        clock.start();
         const auto socket = connectFrom("127.0.0.1", server.port());
         QVERIFY(socket);
-        QElapsedTimer clock;
         for (int i = 0; i < answersFirst; ++i) {
+            clock.start();
             socket->write(kRequest);
             const HttpReply reply = readReply(*socket);
             QCOMPARE(reply.status, 200);
             QVERIFY(!reply.headers.contains("close"));
         }
-        clock.start();
         socket->write(send);
         QTimer drip;
         QObject::connect(&drip, &QTimer::timeout, socket.get(), [&] { socket->write("a"); });
@@ -167,12 +177,52 @@ private slots:
 
         QByteArray received;
         QVERIFY(waitClosed(*socket, &received, 20000));
-        QVERIFY2(clock.elapsed() >= 450, qPrintable(QString::number(clock.elapsed())));
+        // Closed by its time-out (0.5 s), not before; the two clocks are read in whole milliseconds.
+        QVERIFY2(clock.elapsed() >= 500 - 1, qPrintable(QString::number(clock.elapsed())));
         if (status)
             QVERIFY2(received.startsWith("HTTP/1.1 " + QByteArray::number(status)), received.constData());
         else
             QCOMPARE(received, QByteArray());
         QCOMPARE(httpGet(server.port(), "/healthz").status, 200);
+    }
+
+    // Nobody reads the server's standard output (a stalled journal, a paused pager): the pipe fills
+    // with the request log long before the last request, and every request is answered all the
+    // same; SIGTERM still stops the server cleanly.
+    void unreadLogStallsNothing() {
+        const QString fifo = dir_.filePath("log.fifo");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        // The one reader of the pipe, which reads the first lines and then nothing.
+        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        const auto closeReader = qScopeGuard([reader] { ::close(reader); });
+        QProcess server;
+        server.setStandardOutputFile(fifo);
+        server.start(qEnvironmentVariable("SORVIKA_SERVER_BIN"),
+                     {"--listen", "127.0.0.1:0", "--db", db(), "--rate-limit", "0"});
+        QVERIFY(server.waitForStarted());
+        QByteArray start;
+        static const QRegularExpression listening(R"(listening on http://127\.0\.0\.1:(\d+)/)");
+        QRegularExpressionMatch port;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                char chunk[4096];
+                const ssize_t n = ::read(reader, chunk, sizeof chunk);
+                if (n > 0) start.append(chunk, n);
+                port = listening.match(QString::fromUtf8(start));
+                return port.hasMatch();
+            },
+            20000));
+        const auto socket = connectFrom("127.0.0.1", quint16(port.captured(1).toUInt()));
+        QVERIFY(socket);
+        for (int i = 0; i < 3000; ++i) { // about 200 kB of log, a 64 kB pipe
+            socket->write(kRequest);
+            QCOMPARE(readReply(*socket).status, 200);
+        }
+        server.terminate();
+        QVERIFY(server.waitForFinished(10000));
+        QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(server.exitCode(), 0);
     }
 
     void openFileLimit_data() {

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs a command against a throwaway PostgreSQL cluster on a free loopback port:
 #   with-postgres.sh COMMAND [ARGS...]
-# The command sees SORVIKA_TEST_DB=postgresql://...; when no cluster can be had it sees
+# The command sees SORVIKA_TEST_DB=postgresql://... and SORVIKA_TEST_PG_DATA (the cluster's folder,
+# whose postmaster.pid names the processes a test may stop); when no cluster can be had it sees
 # SORVIKA_TEST_PG_UNAVAILABLE=<reason> instead and is expected to skip.
 set -u
 
@@ -27,6 +28,10 @@ chmod 755 "$dir"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
 stop() {
+    # A test may have stopped the cluster's processes to play a stalled database: wake them first.
+    if pm=$(head -n 1 "$dir/data/postmaster.pid" 2>/dev/null) && [ -n "$pm" ]; then
+        kill -CONT "$pm" $(pgrep -P "$pm") 2>/dev/null
+    fi
     as_pg "$pg_bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1
     rm -rf "$dir"
 }
@@ -49,4 +54,4 @@ fi
 PGPASSWORD=$password "$pg_bin/psql" -h 127.0.0.1 -p "$port" -U sorvika -d postgres -q -c "CREATE DATABASE sorvika_test" >/dev/null \
     || { SORVIKA_TEST_PG_UNAVAILABLE="cannot create the test database" "$@"; exit $?; }
 
-SORVIKA_TEST_DB="postgresql://sorvika:$password@127.0.0.1:$port/sorvika_test" "$@"
+SORVIKA_TEST_PG_DATA="$dir/data" SORVIKA_TEST_DB="postgresql://sorvika:$password@127.0.0.1:$port/sorvika_test" "$@"
