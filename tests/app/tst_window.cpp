@@ -178,6 +178,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         QCOMPARE(f.size(), QSize(752, 575));
         QCOMPARE(f.minimumSize(), f.maximumSize()); // cannot be resized
+        // Whole on the screen (the test screen is smaller than the laid-out place needs).
+        QVERIFY(f.screen()->availableGeometry().contains(f.frameGeometry()));
         const Qt::WindowFlags flags = f.windowFlags();
         QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));

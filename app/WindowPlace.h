@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+// Where a window's frame goes on a screen whose available area (without the desktop's panels) is
+// `available`: at its laid-out place wherever the whole frame fits there; otherwise moved as little
+// as needed to fit; a frame larger than the area has its top-left corner at the area's. All in the
+// screen's device-independent pixels, as Qt gives them at any scale.
+QPoint placeOnScreen(const QRect& available, const QSize& frame, QPoint laidOut);
+
+// Moves a top-level window to placeOnScreen of the screen its laid-out place lies on (else its
+// own screen), with its frame as it is now.
+void placeWindow(QWidget& window, QPoint laidOut);
