@@ -121,9 +121,9 @@ struct BoardPainter::Resolution {
           picker(dpr == 1 ? owner.picker_ : asDevicePixels(makePickerPicture(owner.palette_, dpr))),
           streakMark(dpr == 1 || owner.streakMark_.isNull()
                          ? owner.streakMark_
-                         : owner.streakMark_.scaled(deviceSize(owner.streakMark_.width(),
-                                                               owner.streakMark_.height(), dpr),
-                                                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation)),
+                         : owner.streakMark_.scaled(
+                               deviceSize(owner.streakMark_.width(), owner.streakMark_.height(), dpr),
+                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation)),
           palette(owner.palette_) {}
 
     const CandidateRows& candidateRows() const {
@@ -285,8 +285,7 @@ void BoardPainter::paintCells(QPainter& p, const Resolution& r, const TSD& grid,
     for (int col = 0; col < 9; ++col) {
         for (int row = 0; row < 9; ++row) {
             const TCell& cell = grid.Cells[col][row];
-            if (cell.Conflict > 0 && valid(cell.Value))
-                digitAt(p, col, row, cell.Value, palette_.conflict);
+            if (cell.Conflict > 0 && valid(cell.Value)) digitAt(p, col, row, cell.Value, palette_.conflict);
         }
     }
 }

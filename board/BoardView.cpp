@@ -21,7 +21,8 @@ void BoardView::setPictures(const QImage& background, const QImage& picker, cons
 }
 
 Scene BoardView::scene() const {
-    return {&play_.grid(), play_.candidatesShown(), play_.picker().open, pickerCorner_, play_.profile().Streak};
+    return {&play_.grid(), play_.candidatesShown(), play_.picker().open, pickerCorner_,
+            play_.profile().Streak};
 }
 
 QImage BoardView::toImage() const {

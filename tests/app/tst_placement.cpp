@@ -20,10 +20,13 @@ private slots:
         QTest::newRow("1280x1024, no panel") << QRect(0, 0, 1280, 1024) << 1.0 << none << QPoint(495, 119);
         QTest::newRow("1366x768: just fits") << QRect(0, 0, 1366, 768) << 1.0 << taskbar << QPoint(495, 119);
         QTest::newRow("1024x768: left") << QRect(0, 0, 1024, 768) << 1.0 << taskbar << QPoint(270, 119);
-        QTest::newRow("1024x768, top bar: left, not up") << QRect(0, 0, 1024, 768) << 1.0 << topBar << QPoint(270, 119);
+        QTest::newRow("1024x768, top bar: left, not up")
+            << QRect(0, 0, 1024, 768) << 1.0 << topBar << QPoint(270, 119);
         QTest::newRow("2560x1440 at 125 %") << QRect(0, 0, 2560, 1440) << 1.25 << taskbar << QPoint(495, 119);
-        QTest::newRow("1920x1080 at 150 %: up") << QRect(0, 0, 1920, 1080) << 1.5 << taskbar << QPoint(495, 78);
-        QTest::newRow("1400x1000 at 150 %: left and up") << QRect(0, 0, 1400, 1000) << 1.5 << taskbar << QPoint(179, 24);
+        QTest::newRow("1920x1080 at 150 %: up")
+            << QRect(0, 0, 1920, 1080) << 1.5 << taskbar << QPoint(495, 78);
+        QTest::newRow("1400x1000 at 150 %: left and up")
+            << QRect(0, 0, 1400, 1000) << 1.5 << taskbar << QPoint(179, 24);
         // Smaller than the window: its top-left corner at the area's, along the side that is too short.
         QTest::newRow("1920x1080 at 200 %") << QRect(0, 0, 1920, 1080) << 2.0 << taskbar << QPoint(206, 0);
         QTest::newRow("800x600") << QRect(0, 0, 800, 600) << 1.0 << taskbar << QPoint(46, 0);
@@ -40,7 +43,7 @@ private slots:
         // The screen as Qt gives it at that scale (its corner stays where it is), less its panels;
         // the frame: the 752 x 575 client area, 1-pixel borders and a 26-pixel title bar.
         const QRect logical(screen.topLeft(), QSize(int(std::floor(screen.width() / scale)),
-                                                     int(std::floor(screen.height() / scale))));
+                                                    int(std::floor(screen.height() / scale))));
         const QRect available = logical - panels;
         const QSize frame(754, 602);
         const QPoint at = ::placeOnScreen(available, frame, QPoint(495, 119));

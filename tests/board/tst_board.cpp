@@ -210,12 +210,16 @@ private slots:
     // numbers' left of its left line with two clear columns, the big digits inside their cells.
     void textsStandClearOfTheLines() {
         for (int i = 0; i < 9; ++i) {
-            const QRect letter = inkBox(board, QRect(kBoardLeft + i * kCellSize + 1, 0, kCellSize - 1, kBoardTop));
+            const QRect letter =
+                inkBox(board, QRect(kBoardLeft + i * kCellSize + 1, 0, kCellSize - 1, kBoardTop));
             QVERIFY2(!letter.isEmpty() && letter.bottom() <= kBoardTop - 3,
-                     qPrintable(QString("letter %1 inked down to row %2").arg(QChar('A' + i)).arg(letter.bottom())));
-            const QRect number = inkBox(board, QRect(0, kBoardTop + i * kCellSize + 1, kBoardLeft, kCellSize - 1));
-            QVERIFY2(!number.isEmpty() && number.right() <= kBoardLeft - 3,
-                     qPrintable(QString("row number %1 inked up to column %2").arg(i + 1).arg(number.right())));
+                     qPrintable(
+                         QString("letter %1 inked down to row %2").arg(QChar('A' + i)).arg(letter.bottom())));
+            const QRect number =
+                inkBox(board, QRect(0, kBoardTop + i * kCellSize + 1, kBoardLeft, kCellSize - 1));
+            QVERIFY2(
+                !number.isEmpty() && number.right() <= kBoardLeft - 3,
+                qPrintable(QString("row number %1 inked up to column %2").arg(i + 1).arg(number.right())));
         }
         TSD grid;
         grid.Reset();
@@ -238,7 +242,8 @@ private slots:
             // The dividers at 40 and 80, the frame at 0 and 119.
             const int rightLine = c < 2 ? kPickerCell * (c + 1) : kPickerSize - 1;
             const int bottomLine = r < 2 ? kPickerCell * (r + 1) : kPickerSize - 1;
-            const QRect inside(QPoint(kPickerCell * c + 1, kPickerCell * r + 1), QPoint(rightLine - 1, bottomLine - 1));
+            const QRect inside(QPoint(kPickerCell * c + 1, kPickerCell * r + 1),
+                               QPoint(rightLine - 1, bottomLine - 1));
             QImage blank(kPickerSize, kPickerSize, QImage::Format_RGB32);
             blank.fill(Qt::white);
             const QRect ink = inkBox(picker, inside, blank);
@@ -277,7 +282,8 @@ private slots:
         auto device = [&](int v) { return int(std::lround(v * dpr)); };
         // The board's left line at x = 40 and a thin one at x = 90, along row 8 (free of the picker).
         const int y = device(kBoardTop + 8 * kCellSize + 25);
-        for (const auto& [at, colour] : {std::pair{kBoardLeft, kBlack}, std::pair{kBoardLeft + kCellSize, rgb(kScrollBarRgb)}}) {
+        for (const auto& [at, colour] :
+             {std::pair{kBoardLeft, kBlack}, std::pair{kBoardLeft + kCellSize, rgb(kScrollBarRgb)}}) {
             for (int x = device(at); x < device(at + 1); ++x)
                 QCOMPARE(px(hi, x, y), colour);
             QVERIFY(px(hi, device(at) - 1, y) != colour);
@@ -302,11 +308,13 @@ private slots:
             for (int by = part.top(); by < part.bottom(); by += 2)
                 for (int bx = part.left(); bx < part.right(); bx += 2) {
                     const QRgb a = hi.pixel(bx, by);
-                    mixed += hi.pixel(bx + 1, by) != a || hi.pixel(bx, by + 1) != a || hi.pixel(bx + 1, by + 1) != a;
+                    mixed += hi.pixel(bx + 1, by) != a || hi.pixel(bx, by + 1) != a ||
+                             hi.pixel(bx + 1, by + 1) != a;
                 }
             QVERIFY2(mixed >= 10, qPrintable(QString("%1 mixed blocks").arg(mixed)));
         }
-        const QImage smoothed = painter->render(scene).scaled(hi.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage smoothed =
+            painter->render(scene).scaled(hi.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QVERIFY(hi.copy(five) != smoothed.convertToFormat(hi.format()).copy(five));
         int blue = 0;
         for (int yy = 2 * 440; yy < 2 * 490; ++yy)
@@ -323,9 +331,12 @@ private slots:
         QTest::addColumn<QString>("whole");
         QTest::addColumn<bool>("bold");
         QTest::addColumn<int>("pixels");
-        QTest::addRow("Song, the window's 12 px") << kSongFace << QStringLiteral("Noto Sans Mono CJK SC") << false << 12;
-        QTest::addRow("Song, the labels' 21 px") << kSongFace << QStringLiteral("Noto Sans Mono CJK SC") << false << 21;
-        QTest::addRow("Hei bold, the clock's 35 px") << kHeiFace << QStringLiteral("Noto Sans CJK SC") << true << 35;
+        QTest::addRow("Song, the window's 12 px")
+            << kSongFace << QStringLiteral("Noto Sans Mono CJK SC") << false << 12;
+        QTest::addRow("Song, the labels' 21 px")
+            << kSongFace << QStringLiteral("Noto Sans Mono CJK SC") << false << 21;
+        QTest::addRow("Hei bold, the clock's 35 px")
+            << kHeiFace << QStringLiteral("Noto Sans CJK SC") << true << 35;
     }
     void cutFacesDrawAsTheWholeFaces() {
         QFETCH(QString, cut);
@@ -346,7 +357,13 @@ private slots:
             p.drawText(2, 3 * pixels / 2, QStringLiteral("昵称:头衔:最快:显示候选项 A1 9 00:00:00"));
             return img;
         };
-        QCOMPARE(QFontInfo([&] { QFont f(cut); f.setPixelSize(pixels); return f; }()).family(), cut);
+        QCOMPARE(QFontInfo([&] {
+                     QFont f(cut);
+                     f.setPixelSize(pixels);
+                     return f;
+                 }())
+                     .family(),
+                 cut);
         const QImage a = drawn(cut), b = drawn(whole);
         int worst = 0, dark = 0;
         for (int y = 0; y < a.height(); ++y)

@@ -26,7 +26,10 @@ inline QString gridDifference(const TSD& actual, const TSD& expected) {
                            .arg(e.Conflict);
             for (int k = 1; k <= 9 && diff.isEmpty(); ++k)
                 if (a.Candidates[k] != e.Candidates[k])
-                    diff = QStringLiteral("slot %1 is %2, expected %3").arg(k).arg(a.Candidates[k]).arg(e.Candidates[k]);
+                    diff = QStringLiteral("slot %1 is %2, expected %3")
+                               .arg(k)
+                               .arg(a.Candidates[k])
+                               .arg(e.Candidates[k]);
             if (!diff.isEmpty()) return QStringLiteral("cell (%1,%2): ").arg(x).arg(y) + diff;
         }
     return {};

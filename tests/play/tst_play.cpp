@@ -458,7 +458,8 @@ private slots:
         QTest::newRow("modifiers count like any press")
             << PL{L(65, 65, Qt::ShiftModifier), L(75, 75, Qt::ControlModifier)} << ML{"P 0 0 5"} << false;
         QTest::newRow("middle button picks nothing") << PL{L(65, 65), M(75, 75)} << ML{} << true;
-        QTest::newRow("right on another free cell only closes") << PL{L(65, 65), R(465, 465)} << ML{} << false;
+        QTest::newRow("right on another free cell only closes")
+            << PL{L(65, 65), R(465, 465)} << ML{} << false;
         QTest::newRow("strike dx 25, dy 25 -> 5") << PL{T, R(65, 65)} << ML{"S 0 0 5"} << false;
         QTest::newRow("right on a player's digit, candidates shown")
             << PL{L(65, 65), L(15, 15), T, R(65, 65)} << ML{"P 0 0 1", "C 0 0", "S 0 0 5"} << false;
