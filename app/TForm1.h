@@ -105,7 +105,6 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -137,7 +136,6 @@ private:
     IDialogs* FDialogs = nullptr;
     std::unique_ptr<game::ProfileStore> FOwnStore; // unless Options named another store
     QDialog* AboutBox = nullptr; // the one TAboutBox, made by the program entry
-    bool placed_ = false;        // on the screen, at its first show
 
     // The game in progress (grid, clock, picker, hint delay) and, in its game::Player, the
     // player's record, which the window reads to show and never changes.

@@ -32,6 +32,9 @@ void TForm1::buildControls() {
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(kClientWidth, kClientHeight);
     move(kLaidOutPlace);
+    // On the screen as a whole: the laid-out place where the window fits, else the least move that
+    // makes it fit (a 1024 x 768 screen, or 1400 x 1000 at 150 %).
+    keepOnScreen(*this, kLaidOutPlace);
     setFont(songTiFont(12));
     // The form is painted in the button-face colour. Set as the window colour rather than as a
     // background role, since children inherit a role and would then paint in button colours too.
@@ -211,14 +214,4 @@ void TForm1::buildToolbar() {
     connect(BtnInternet, &QToolButton::clicked, this, &TForm1::BtnInternetClick);
     connect(BtnViewList, &QToolButton::clicked, this, &TForm1::BtnViewListClick);
     connect(BtnHelp, &QToolButton::clicked, this, &TForm1::BtnHelpClick);
-}
-
-void TForm1::showEvent(QShowEvent* event) {
-    // On the screen as a whole: the laid-out place on a screen where the window fits, else the least
-    // move that makes it fit (a 1024 x 768 screen, or 1400 x 1000 at 150 %), once, when it first shows.
-    if (!placed_) {
-        placed_ = true;
-        placeWindow(*this, kLaidOutPlace);
-    }
-    QWidget::showEvent(event);
 }

@@ -1,5 +1,6 @@
 #include "app/WindowPlace.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -11,9 +12,47 @@ namespace {
 // One axis: the laid-out start where the extent fits, else the least move that fits it, else
 // the area's start.
 int placeOnAxis(int start, int extent, int areaStart, int areaExtent) {
-    const int end = std::min(start, areaStart + areaExtent - extent);
-    return std::max(end, areaStart);
+    return std::max(std::min(start, areaStart + areaExtent - extent), areaStart);
 }
+
+void place(QWidget& window, QPoint laidOut) {
+    QScreen* screen = QGuiApplication::screenAt(laidOut);
+    if (!screen) screen = window.screen();
+    if (!screen) return;
+    const QPoint at = placeOnScreen(screen->availableGeometry(), window.frameGeometry().size(), laidOut);
+    if (at != window.pos()) window.move(at);
+}
+
+// Places the window at its first show, and again at the first move once its frame is known; then
+// leaves it to the player.
+class Placer : public QObject {
+public:
+    Placer(QWidget& window, QPoint laidOut) : QObject(&window), window_(window), laidOut_(laidOut) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &window_) return false;
+        if (event->type() == QEvent::Show && !shown_) {
+            shown_ = true;
+            place(window_, laidOut_);
+            if (framed()) deleteLater();
+        } else if (shown_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && framed()) {
+            place(window_, laidOut_);
+            window_.removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    bool framed() const { return window_.frameGeometry().size() != window_.size(); }
+
+    QWidget& window_;
+    QPoint laidOut_;
+    bool shown_ = false;
+};
 
 } // namespace
 
@@ -22,9 +61,6 @@ QPoint placeOnScreen(const QRect& available, const QSize& frame, QPoint laidOut)
             placeOnAxis(laidOut.y(), frame.height(), available.y(), available.height())};
 }
 
-void placeWindow(QWidget& window, QPoint laidOut) {
-    QScreen* screen = QGuiApplication::screenAt(laidOut);
-    if (!screen) screen = window.screen();
-    if (!screen) return;
-    window.move(placeOnScreen(screen->availableGeometry(), window.frameGeometry().size(), laidOut));
+void keepOnScreen(QWidget& window, QPoint laidOut) {
+    new Placer(window, laidOut);
 }

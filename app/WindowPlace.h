@@ -12,6 +12,7 @@ class QWidget;
 // screen's device-independent pixels, as Qt gives them at any scale.
 QPoint placeOnScreen(const QRect& available, const QSize& frame, QPoint laidOut);
 
-// Moves a top-level window to placeOnScreen of the screen its laid-out place lies on (else its
-// own screen), with its frame as it is now.
-void placeWindow(QWidget& window, QPoint laidOut);
+// Keeps a top-level window's first place on the screen: when it first shows, it goes to
+// placeOnScreen of the screen its laid-out place lies on (else its own screen). Where the desktop
+// frames it only once it is shown (X11), it is placed once more when its frame is known.
+void keepOnScreen(QWidget& window, QPoint laidOut);

@@ -26,7 +26,8 @@ QImage asDevicePixels(QImage image) {
 QImage makeFrame(const QImage& background, const Palette& palette, qreal dpr) {
     QImage frame(deviceSize(kSurfaceWidth, kSurfaceHeight, dpr), QImage::Format_RGB32);
     frame.setDevicePixelRatio(dpr);
-    frame.fill(Qt::white);
+    // White where no background covers it (a pass over 1.2 MB that the first paint can spare).
+    if (dpr != 1 || background.size() != QSize(kSurfaceWidth, kSurfaceHeight)) frame.fill(Qt::white);
     if (!background.isNull()) {
         QPainter p(&frame);
         p.setCompositionMode(QPainter::CompositionMode_Source);
