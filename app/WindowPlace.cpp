@@ -39,15 +39,20 @@ protected:
             place(window_, laidOut_);
             if (framed()) deleteLater();
         } else if (shown_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && framed()) {
-            place(window_, laidOut_);
             window_.removeEventFilter(this);
+            place(window_, laidOut_);
             deleteLater();
         }
         return false;
     }
 
 private:
-    bool framed() const { return window_.frameGeometry().size() != window_.size(); }
+    // The desktop's frame around the window, once known (while X11 window managers reparent a
+    // window, Qt may report a frame smaller than the window for a moment).
+    bool framed() const {
+        const QSize frame = window_.frameGeometry().size(), inside = window_.size();
+        return frame.width() >= inside.width() && frame.height() >= inside.height() && frame != inside;
+    }
 
     QWidget& window_;
     QPoint laidOut_;
