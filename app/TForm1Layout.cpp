@@ -3,6 +3,7 @@
 #include "app/Caption.h"
 #include "app/Fonts.h"
 #include "app/Pictures.h"
+#include "app/WindowPlace.h"
 #include "app/TForm1.h"
 #include "online/webview/TWebBrowser.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 constexpr int kClientWidth = 752;
 constexpr int kClientHeight = 575;
+constexpr QPoint kLaidOutPlace(495, 119);
 const QColor kPanelColour(247, 246, 245); // 16119543
 const QColor kToolbarFrameColour(240, 251, 255);
 
@@ -29,7 +31,10 @@ void TForm1::buildControls() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(kClientWidth, kClientHeight);
-    move(495, 119);
+    move(kLaidOutPlace);
+    // On the screen as a whole: the laid-out place where the window fits, else the least move that
+    // makes it fit (a 1024 x 768 screen, or 1400 x 1000 at 150 %).
+    keepOnScreen(*this, kLaidOutPlace);
     setFont(songTiFont(12));
     // The form is painted in the button-face colour. Set as the window colour rather than as a
     // background role, since children inherit a role and would then paint in button colours too.

@@ -36,6 +36,9 @@ inline constexpr int kPickerCell = 40;
 inline constexpr int kPickerPixelSize = 32;
 inline constexpr int kPickerDigitDX = 10;
 inline constexpr int kPickerDigitDY = 2;
+// The press that opens the picker lies this far right of and below its corner: 50 pixels into it,
+// that is 10 into its middle cell, the digit 5 (the layout measures it out with FCellSize).
+inline constexpr int kPickerGrip = 50;
 
 // Streak marks under the board.
 inline constexpr int kStreakLeft = 400;

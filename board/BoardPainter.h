@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QPainter;
 
@@ -33,24 +34,28 @@ struct Scene {
     int32_t streak = -1; // streak + 1 marks; none when negative
 };
 
-// The number picker's picture, 120 x 120: a black frame, grey dividers and the digits 1..9.
-QImage makePickerPicture(const Palette& palette = {});
+// The number picker's picture, 120 x 120 layout pixels: a black frame, grey dividers and the digits
+// 1..9, drawn at the given device pixel ratio (the picture carries it).
+QImage makePickerPicture(const Palette& palette = {}, qreal dpr = 1);
 
-// Paints the board (537 x 557) with a QPainter, from a scene. What never changes (background,
-// labels and lines) is made once into one frame, so a full repaint is that frame's copy plus small
-// pictures of glyphs, each drawn by the painter. The big digits' pictures wait for the first digit:
-// the empty board at start-up needs none, and finding their font takes longer than the rest.
+// Paints the board (537 x 557 layout pixels) with a QPainter, from a scene, at the resolution of the
+// painter's device: positions are the layout's, and every picture it draws (the frame of background,
+// labels and lines, the glyphs, the picker) is made at the device's pixel ratio, so that 125 % to
+// 200 % is as crisp as 100 %. What never changes is made once per resolution into one frame, so a
+// full repaint is that frame's copy, the digits as text, and the candidates' bitmap rows at 100 %.
 class BoardPainter {
 public:
-    // The pictures the hidden image controls hold: background (any format; it is read once, into the
-    // frame, and not kept), the picker picture and the streak mark (kept as they are, shared).
+    // The pictures the hidden image controls hold, kept as they are, shared: background (any format),
+    // the picker picture and the streak mark. At 100 % the picker and the mark are drawn pixel for
+    // pixel; at other ratios the picker is drawn again at the device's resolution, and the two
+    // pictures of the layout's pixels (background, mark) are smoothed up.
     BoardPainter(const QImage& background, QImage picker, QImage streakMark, Palette palette = {});
     ~BoardPainter();
 
     // The whole board: frame and streak marks, the cells, then the open picker over them.
     void paint(QPainter& p, const Scene& scene) const;
-    // The same onto a new 537 x 557 picture.
-    QImage render(const Scene& scene) const;
+    // The same onto a new picture of 537 x 557 layout pixels at the given device pixel ratio.
+    QImage render(const Scene& scene, qreal dpr = 1) const;
 
     // Background, labels and lines over the whole board (whatever it showed is gone), then the
     // streak marks.
@@ -71,19 +76,21 @@ public:
     void DrawPicker(QPainter& p, QPoint corner) const;
 
 private:
-    struct DigitGlyphs;
-    struct CandidateRows;
-    const DigitGlyphs& digits() const;
-    const CandidateRows& candidateRows() const;
-    void digitAt(QPainter& p, int col, int row, const GlyphImage& glyph) const;
-    void candidatesAt(QPainter& p, const TCell& cell, int col, int row) const;
+    struct Resolution;
+    const Resolution& resolutionFor(const QPainter& p) const;
+    void drawBoard(QPainter& p, const Resolution& r, int32_t streak) const;
+    void streakMarks(QPainter& p, const Resolution& r, int32_t streak) const;
+    void paintCells(QPainter& p, const Resolution& r, const TSD& grid, bool showCandidates) const;
+    void digitAt(QPainter& p, int col, int row, int digit, QColor colour) const;
+    void candidatesAt(QPainter& p, const Resolution& r, const TCell& cell, int col, int row) const;
 
     Palette palette_;
-    QImage staticLayer_;
+    QFont digitFont_;
+    QFont candidateFont_; // at ratios other than 100 %, where the candidates are text too
+    QImage background_;
     QImage picker_;
     QImage streakMark_;
-    mutable std::unique_ptr<const DigitGlyphs> digits_;
-    mutable std::unique_ptr<const CandidateRows> candidateRows_;
+    mutable std::vector<std::unique_ptr<const Resolution>> resolutions_;
 };
 
 } // namespace board

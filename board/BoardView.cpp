@@ -7,7 +7,7 @@
 
 namespace board {
 
-BoardView::BoardView(const game::Play& play, QWidget* parent) : QWidget(parent), FPlay(play) {
+BoardView::BoardView(const game::Play& play, QWidget* parent) : QWidget(parent), play_(play) {
     resize(kSurfaceWidth, kSurfaceHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -16,17 +16,17 @@ BoardView::~BoardView() = default;
 
 void BoardView::setPictures(const QImage& background, const QImage& picker, const QImage& streakMark,
                             const Palette& palette) {
-    FPainter = std::make_unique<BoardPainter>(background, picker, streakMark, palette);
+    painter_ = std::make_unique<BoardPainter>(background, picker, streakMark, palette);
     update();
 }
 
 Scene BoardView::scene() const {
-    const game::Picker picker = FPlay.picker();
-    return {&FPlay.grid(), FPlay.candidatesShown(), picker.open, FPickerCorner, FPlay.profile().Streak};
+    return {&play_.grid(), play_.candidatesShown(), play_.picker().open, pickerCorner_,
+            play_.profile().Streak};
 }
 
 QImage BoardView::toImage() const {
-    if (FPainter) return FPainter->render(scene());
+    if (painter_) return painter_->render(scene());
     QImage white(kSurfaceWidth, kSurfaceHeight, QImage::Format_RGB32);
     white.fill(Qt::white);
     return white;
@@ -34,8 +34,8 @@ QImage BoardView::toImage() const {
 
 void BoardView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    if (FPainter)
-        FPainter->paint(p, scene());
+    if (painter_)
+        painter_->paint(p, scene());
     else
         p.fillRect(rect(), Qt::white);
 }
@@ -54,12 +54,10 @@ void BoardView::mousePressEvent(QMouseEvent* e) {
         press.candidate = candidateDigitAt(at.x() - kBoardLeft - press.col * kCellSize,
                                            at.y() - kBoardTop - press.row * kCellSize);
     }
-    if (FPlay.picker().open)
-        press.pickerDigit = pickerDigitAt(at.x(), at.y(), FPickerCorner.x(), FPickerCorner.y());
-    else
-        // Only a press while the picker is closed can open it; should this one, it stands here.
-        FPickerCorner = at - QPoint(kCellSize, kCellSize);
+    const bool wasOpen = play_.picker().open;
+    if (wasOpen) press.pickerDigit = pickerDigitAt(at.x(), at.y(), pickerCorner_.x(), pickerCorner_.y());
     emit pressed(press);
+    if (!wasOpen && play_.picker().open) pickerCorner_ = pickerCornerFor(at);
 }
 
 void BoardView::mouseDoubleClickEvent(QMouseEvent* e) {

@@ -12,10 +12,10 @@
 namespace board {
 
 // The board on the screen: it paints the play session's state whenever Qt asks it to (there is no
-// picture of the board kept between paints; the window's backing store holds the pixels) and
-// reports every mouse press located as cells and picks. Where the open picker stands is the view's
-// alone: its corner is 50 pixels up and left of the press that opened it, so that press lies in
-// the middle of the picker's digit 5.
+// picture of the board kept between paints; the window's backing store holds the pixels), at the
+// screen's resolution, and reports every mouse press located as cells and picks. Whether a press
+// opens the picker is the session's decision; where the open picker stands is the view's alone:
+// at pickerCornerFor (board/HitTest.h) of the press the session opened it for.
 class BoardView : public QWidget {
     Q_OBJECT
 public:
@@ -28,12 +28,13 @@ public:
                      const Palette& palette);
 
     // The top-left corner of the open picker on the board; may lie partly off it.
-    QPoint pickerCorner() const { return FPickerCorner; }
-    // The board as it is painted now, for tests and screenshots.
+    QPoint pickerCorner() const { return pickerCorner_; }
+    // The board as it is painted now at 100 %, for tests and screenshots.
     QImage toImage() const;
 
 signals:
-    // Every press of a mouse button, the second press of a double click included.
+    // Every press of a mouse button, the second press of a double click included. The session
+    // hears of it before the signal returns (a direct connection, as between widgets of one thread).
     void pressed(const game::BoardPress& press);
 
 protected:
@@ -44,9 +45,9 @@ protected:
 private:
     Scene scene() const;
 
-    const game::Play& FPlay;
-    std::unique_ptr<BoardPainter> FPainter;
-    QPoint FPickerCorner;
+    const game::Play& play_;
+    std::unique_ptr<BoardPainter> painter_;
+    QPoint pickerCorner_;
 };
 
 } // namespace board

@@ -12,6 +12,10 @@ std::optional<std::pair<int, int>> boardCellAt(int X, int Y) {
     return std::make_pair((X - kBoardLeft) / kCellSize, (Y - kBoardTop) / kCellSize);
 }
 
+QPoint pickerCornerFor(QPoint press) {
+    return press - QPoint(kPickerGrip, kPickerGrip);
+}
+
 int pickerDigitAt(int X, int Y, int pickerLeft, int pickerTop) {
     // 64-bit so that a picker corner near the integer limits cannot overflow the comparison.
     const long long dx = static_cast<long long>(X) - pickerLeft;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+
 #include <optional>
 #include <utility>
 
@@ -7,6 +9,10 @@ namespace board {
 
 // (col, row) of the cell under a board-surface point, nothing when the point is off the board.
 std::optional<std::pair<int, int>> boardCellAt(int X, int Y);
+
+// The top-left corner of the picker that a press at `press` opens (kPickerGrip up and left of it);
+// it may lie off the board.
+QPoint pickerCornerFor(QPoint press);
 
 // Digit 1..9 under a point of the open picker whose top-left corner is (pickerLeft, pickerTop);
 // 0 when the point lies outside its 120 x 120 square.

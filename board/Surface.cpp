@@ -1,7 +1,7 @@
 #include "board/Surface.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
 
 namespace board {
 
@@ -14,57 +14,32 @@ void ensure32Bit(QImage& surface) {
         surface.convertTo(QImage::Format_RGB32);
 }
 
+// The device pixels of layout pixels from..to (inclusive) along one axis.
+std::pair<int, int> devicePixels(int from, int to, qreal dpr) {
+    return {int(std::lround(from * dpr)), int(std::lround((to + 1) * dpr)) - 1};
+}
+
 } // namespace
 
 void DrawLine(QImage& surface, int x1, int y1, int x2, int y2, QColor colour) {
     ensure32Bit(surface);
-    if (surface.isNull()) return;
+    if (surface.isNull() || (x1 != x2 && y1 != y2) || (x1 == x2 && y1 == y2)) return;
+    // Covers the start point and every pixel toward the end point, the end point itself excluded.
+    auto span = [](int a, int b) { return a < b ? std::make_pair(a, b - 1) : std::make_pair(b + 1, a); };
+    const auto [xa, xb] = x1 == x2 ? std::make_pair(x1, x1) : span(x1, x2);
+    const auto [ya, yb] = y1 == y2 ? std::make_pair(y1, y1) : span(y1, y2);
+    const qreal dpr = surface.devicePixelRatio();
+    auto [left, right] = devicePixels(xa, xb, dpr);
+    auto [top, bottom] = devicePixels(ya, yb, dpr);
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, surface.width() - 1);
+    bottom = std::min(bottom, surface.height() - 1);
     const QRgb c = colour.rgb() | 0xff000000u;
-    const int w = surface.width();
-    const int h = surface.height();
-
-    if (y1 == y2) {
-        if (y1 < 0 || y1 >= h || x1 == x2) return;
-        // Covers x1 and every pixel toward x2, x2 itself excluded.
-        int from = x1 < x2 ? x1 : x2 + 1;
-        int to = x1 < x2 ? x2 - 1 : x1;
-        from = std::max(from, 0);
-        to = std::min(to, w - 1);
-        auto* line = reinterpret_cast<QRgb*>(surface.scanLine(y1));
-        for (int x = from; x <= to; ++x)
+    for (int y = top; y <= bottom; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(surface.scanLine(y));
+        for (int x = left; x <= right; ++x)
             line[x] = c;
-        return;
-    }
-    if (x1 == x2) {
-        if (x1 < 0 || x1 >= w) return;
-        int from = y1 < y2 ? y1 : y2 + 1;
-        int to = y1 < y2 ? y2 - 1 : y1;
-        from = std::max(from, 0);
-        to = std::min(to, h - 1);
-        for (int y = from; y <= to; ++y)
-            reinterpret_cast<QRgb*>(surface.scanLine(y))[x1] = c;
-        return;
-    }
-
-    // Slanted lines are never needed on the board; plain Bresenham keeps the routine complete.
-    const int dx = std::abs(x2 - x1);
-    const int dy = -std::abs(y2 - y1);
-    const int sx = x1 < x2 ? 1 : -1;
-    const int sy = y1 < y2 ? 1 : -1;
-    int err = dx + dy;
-    int x = x1;
-    int y = y1;
-    while (x != x2 || y != y2) {
-        if (x >= 0 && x < w && y >= 0 && y < h) reinterpret_cast<QRgb*>(surface.scanLine(y))[x] = c;
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
     }
 }
 

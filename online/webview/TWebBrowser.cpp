@@ -20,17 +20,6 @@ constexpr qint64 kMaxPagePixels = 4 * online::kMaxImagePixels;
 // A browser's body margin around the text.
 constexpr int kDocumentMargin = 8;
 
-// Pages name their faces themselves ("FONT-FAMILY:宋体"); where a face is missing, the window's
-// stand-ins take its place instead of fontconfig's Latin default.
-void installSongTiSubstitutes() {
-    static const bool installed = [] {
-        QFont::insertSubstitutions(QStringLiteral("宋体"),
-                                   {QStringLiteral("SimSun"), QStringLiteral("Noto Sans Mono CJK SC")});
-        return true;
-    }();
-    (void)installed;
-}
-
 // What the socket says, in the player's language.
 QString reasonText(const HttpGet& request) {
     switch (request.socketError()) {
@@ -68,7 +57,8 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QTextBrowser(parent), timeoutMs_(onl
     p.setColor(QPalette::Base, Qt::white);
     p.setColor(QPalette::Text, Qt::black);
     setPalette(p);
-    installSongTiSubstitutes();
+    // Pages name their faces themselves ("FONT-FAMILY:宋体"); the program puts its stand-ins in
+    // their place where the desktop lacks them (app/Fonts.h), before any page is shown.
     // From the start the document is one of ours, which resolves nothing by itself.
     showPage(online::CleanPage(), kBlank);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -219,6 +219,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         QCOMPARE(f.size(), QSize(752, 575));
         QCOMPARE(f.minimumSize(), f.maximumSize()); // cannot be resized
+        // Whole on the screen (the test screen is smaller than the laid-out place needs).
+        QVERIFY(f.screen()->availableGeometry().contains(f.frameGeometry()));
         const Qt::WindowFlags flags = f.windowFlags();
         QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
@@ -254,12 +256,9 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.edMyname));
     }
 
-    // On Linux the window writes in faces cut down to its own texts: every character it shows at
-    // the start, the help page's included, must be in them, or a whole CJK face is loaded after all.
+    // The window writes in faces cut down to its own texts: every character it shows at the start,
+    // the help page's included, must be in them, or a whole CJK face is loaded after all.
     void windowTextsAreInTheStandInFaces() {
-#ifndef Q_OS_LINUX
-        QSKIP("Linux builds alone carry the stand-in faces");
-#else
         Window w;
         TForm1& f = *w.form;
         TAboutBox about(&f);
@@ -287,7 +286,6 @@ private slots:
         }
         QCOMPARE(missing, QString());
         for (const QChar c : QStringLiteral("0123456789:")) QVERIFY(hei.supportsCharacter(c));
-#endif
     }
 
     // The chat group goes into the caption only when the build names a real one.

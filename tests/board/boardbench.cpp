@@ -132,8 +132,8 @@ int main(int argc, char** argv) {
 
     const size_t frameBytes = static_cast<size_t>(537) * 557 * 4;
     std::vector<unsigned char> from(frameBytes, 1), to(frameBytes, 0);
-    const QFont candidateFont = board::boardFontForCellHeight(board::kCandidateHeight);
-    const int candidateAscent = QFontMetrics(candidateFont).ascent();
+    const QFont candidateFont = board::boardFont(board::kCandidateHeight);
+    const int candidateAscent = board::cellAscent(board::kCandidateHeight);
     QString digitText[10];
     for (int d = 0; d <= 9; ++d)
         digitText[d] = QString::number(d);

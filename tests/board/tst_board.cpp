@@ -1,14 +1,18 @@
 #include "../game/RecordingStore.h"
 #include "board/BoardPainter.h"
 #include "board/BoardView.h"
+#include "board/Faces.h"
 #include "board/HitTest.h"
 #include "board/Surface.h"
 #include "game/PuzzleLoader.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QPainter>
 #include <QtTest>
 
 #include <climits>
+#include <cmath>
 #include <optional>
 
 using namespace board;
@@ -83,6 +87,17 @@ int countColour(const QImage& img, const QRect& r, QRgb colour) {
         for (int x = r.left(); x <= r.right(); ++x)
             n += px(img, x, y) == rgb(colour);
     return n;
+}
+
+// The bounding box of the pixels in r that differ from ref (by default the background colour).
+QRect inkBox(const QImage& img, const QRect& r, const QImage& ref = {}) {
+    QRect box;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb background = ref.isNull() ? rgb(kBackground) : px(ref, x, y);
+            if (px(img, x, y) != background) box |= QRect(x, y, 1, 1);
+        }
+    return box;
 }
 
 // Two givens only: (2, 0) = 3 and (4, 4) = 9.
@@ -170,6 +185,7 @@ private slots:
         DrawLine(s, 8, 2, 3, 2, Qt::red);      // right to left: 8..4
         DrawLine(s, 1, 9, 1, 6, Qt::blue);     // upwards, ends at the bottom edge: 9..7
         DrawLine(s, -5, 0, 100, 0, Qt::black); // cut off at both sides
+        DrawLine(s, 2, 4, 6, 8, Qt::red);      // slanted: nothing
         QCOMPARE(px(s, 8, 2), kRed);
         QCOMPARE(px(s, 4, 2), kRed);
         QCOMPARE(px(s, 3, 2), kWhite);
@@ -178,6 +194,7 @@ private slots:
         QCOMPARE(px(s, 1, 6), kWhite);
         for (int x = 0; x < 10; ++x)
             QCOMPARE(px(s, x, 0), kBlack);
+        QCOMPARE(countColour(s, QRect(2, 4, 5, 5), kRed), 0);
     }
 
     void labelsInWindowText() {
@@ -186,6 +203,176 @@ private slots:
         QVERIFY(countColour(board, QRect(60, 19, 20, 24), kBlack) > 0);
         QVERIFY(countColour(board, QRect(22, 55 + 8 * 50, 18, 24), kBlack) > 0);
         QCOMPARE(countColour(board, QRect(0, 495, kSurfaceWidth, kSurfaceHeight - 495), kBlack), 0);
+    }
+
+    // The texts where the layout means them, in the shipped face whatever the desktop's locale:
+    // the column letters' ink above the board's top line with two clear rows under it, the row
+    // numbers' left of its left line with two clear columns, the big digits inside their cells.
+    void textsStandClearOfTheLines() {
+        for (int i = 0; i < 9; ++i) {
+            const QRect letter =
+                inkBox(board, QRect(kBoardLeft + i * kCellSize + 1, 0, kCellSize - 1, kBoardTop));
+            QVERIFY2(!letter.isEmpty() && letter.bottom() <= kBoardTop - 3,
+                     qPrintable(
+                         QString("letter %1 inked down to row %2").arg(QChar('A' + i)).arg(letter.bottom())));
+            const QRect number =
+                inkBox(board, QRect(0, kBoardTop + i * kCellSize + 1, kBoardLeft, kCellSize - 1));
+            QVERIFY2(
+                !number.isEmpty() && number.right() <= kBoardLeft - 3,
+                qPrintable(QString("row number %1 inked up to column %2").arg(i + 1).arg(number.right())));
+        }
+        TSD grid;
+        grid.Reset();
+        for (int d = 1; d <= 9; ++d)
+            grid.PlaceDigit(d - 1, (2 * d) % 9, d);
+        grid.FindConflicts();
+        const QImage s = paintedOver(board, [&](QPainter& p) { painter->PaintCells(p, grid, false); });
+        for (int d = 1; d <= 9; ++d) {
+            const QRect cell = cellRect(d - 1, (2 * d) % 9);
+            const QRect ink = inkBox(s, cell.adjusted(1, 1, 0, 0), board);
+            QVERIFY2(cell.adjusted(3, 3, -3, -3).contains(ink), qPrintable(QString("digit %1").arg(d)));
+        }
+    }
+
+    // Each picker digit inside its 40-pixel cell, with at least two clear rows above the cell's
+    // bottom line (the 7, 8 and 9 above the picker's bottom edge).
+    void pickerDigitsInsideTheirCells() {
+        for (int k = 1; k <= 9; ++k) {
+            const int c = (k - 1) % 3, r = (k - 1) / 3;
+            // The dividers at 40 and 80, the frame at 0 and 119.
+            const int rightLine = c < 2 ? kPickerCell * (c + 1) : kPickerSize - 1;
+            const int bottomLine = r < 2 ? kPickerCell * (r + 1) : kPickerSize - 1;
+            const QRect inside(QPoint(kPickerCell * c + 1, kPickerCell * r + 1),
+                               QPoint(rightLine - 1, bottomLine - 1));
+            QImage blank(kPickerSize, kPickerSize, QImage::Format_RGB32);
+            blank.fill(Qt::white);
+            const QRect ink = inkBox(picker, inside, blank);
+            QVERIFY2(!ink.isEmpty() && ink.bottom() <= bottomLine - 3 && ink.top() > kPickerCell * r + 2 &&
+                         ink.left() > kPickerCell * c + 2 && ink.right() < rightLine - 2,
+                     qPrintable(QString("digit %1 inked over (%2,%3)-(%4,%5)")
+                                    .arg(k)
+                                    .arg(ink.left())
+                                    .arg(ink.top())
+                                    .arg(ink.right())
+                                    .arg(ink.bottom())));
+        }
+    }
+
+    // At device pixel ratios above 1 the board is painted at the device's resolution, not as a 1x
+    // picture stretched: lines cover exactly the device pixels of their layout pixel, and the texts
+    // and candidates are what text drawn at that resolution gives, with detail no stretched
+    // picture has.
+    void paintedAtTheDevicesResolution_data() {
+        QTest::addColumn<qreal>("dpr");
+        QTest::newRow("125 %") << 1.25;
+        QTest::newRow("150 %") << 1.5;
+        QTest::newRow("200 %") << 2.0;
+    }
+    void paintedAtTheDevicesResolution() {
+        QFETCH(qreal, dpr);
+        TSD grid;
+        game::loadGivens(grid, kSparse);
+        grid.PlaceDigit(0, 0, 5);
+        grid.FindConflicts();
+        const Scene scene{&grid, true, true, QPoint(215, 265), 2};
+        const QImage hi = painter->render(scene, dpr);
+        QCOMPARE(hi.size(), QSize(qCeil(kSurfaceWidth * dpr), qCeil(kSurfaceHeight * dpr)));
+        QCOMPARE(hi.devicePixelRatio(), dpr);
+
+        auto device = [&](int v) { return int(std::lround(v * dpr)); };
+        // The board's left line at x = 40 and a thin one at x = 90, along row 8 (free of the picker).
+        const int y = device(kBoardTop + 8 * kCellSize + 25);
+        for (const auto& [at, colour] :
+             {std::pair{kBoardLeft, kBlack}, std::pair{kBoardLeft + kCellSize, rgb(kScrollBarRgb)}}) {
+            for (int x = device(at); x < device(at + 1); ++x)
+                QCOMPARE(px(hi, x, y), colour);
+            QVERIFY(px(hi, device(at) - 1, y) != colour);
+            QVERIFY(px(hi, device(at + 1), y) != colour);
+        }
+        if (dpr != 2) return;
+
+        // The letter A, the big 5 and the picker's 9 as text drawn at 2x gives them.
+        QImage text = painter->render(Scene{}, 2);
+        drawTextAt(text, 54, 41, QStringLiteral("5"), boardFont(kDigitHeight), Qt::black);
+        const QRect letterA(2 * 60, 0, 2 * 20, 2 * 40), five(2 * 41, 2 * 41, 2 * 48, 2 * 48);
+        QCOMPARE(hi.copy(letterA), text.copy(letterA));
+        QCOMPARE(hi.copy(five), text.copy(five));
+        const QImage pickerAt2 = makePickerPicture({}, 2);
+        QCOMPARE(hi.copy(QRect(2 * 215, 2 * 265, 240, 240)), pickerAt2.copy(0, 0, 240, 240));
+
+        // Native detail: 2 x 2 blocks of differing pixels, which a 1x picture stretched by 2 never
+        // has, in the letter, the digit and the candidates of cell (8, 8); and no match with the 1x
+        // picture smoothed up either.
+        for (const QRect& part : {letterA, five, QRect(2 * 440, 2 * 440, 2 * 50, 2 * 50)}) {
+            int mixed = 0;
+            for (int by = part.top(); by < part.bottom(); by += 2)
+                for (int bx = part.left(); bx < part.right(); bx += 2) {
+                    const QRgb a = hi.pixel(bx, by);
+                    mixed += hi.pixel(bx + 1, by) != a || hi.pixel(bx, by + 1) != a ||
+                             hi.pixel(bx + 1, by + 1) != a;
+                }
+            QVERIFY2(mixed >= 10, qPrintable(QString("%1 mixed blocks").arg(mixed)));
+        }
+        const QImage smoothed =
+            painter->render(scene).scaled(hi.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QVERIFY(hi.copy(five) != smoothed.convertToFormat(hi.format()).copy(five));
+        int blue = 0;
+        for (int yy = 2 * 440; yy < 2 * 490; ++yy)
+            for (int xx = 2 * 440; xx < 2 * 490; ++xx)
+                blue += qBlue(hi.pixel(xx, yy)) > 200 && qRed(hi.pixel(xx, yy)) < 80;
+        QVERIFY(blue > 40);
+    }
+
+    // The shipped faces keep their hints: the window's small texts and the board's draw the same
+    // pixels in the cut face as in the whole face it was cut from, so a character beyond the cut
+    // (which comes from the whole face) matches its neighbours.
+    void cutFacesDrawAsTheWholeFaces_data() {
+        QTest::addColumn<QString>("cut");
+        QTest::addColumn<QString>("whole");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<int>("pixels");
+        QTest::addRow("Song, the window's 12 px")
+            << kSongFace << QStringLiteral("Noto Sans Mono CJK SC") << false << 12;
+        QTest::addRow("Song, the labels' 21 px")
+            << kSongFace << QStringLiteral("Noto Sans Mono CJK SC") << false << 21;
+        QTest::addRow("Hei bold, the clock's 35 px")
+            << kHeiFace << QStringLiteral("Noto Sans CJK SC") << true << 35;
+    }
+    void cutFacesDrawAsTheWholeFaces() {
+        QFETCH(QString, cut);
+        QFETCH(QString, whole);
+        QFETCH(bool, bold);
+        QFETCH(int, pixels);
+        loadShippedFaces();
+        if (!QFontDatabase::families().contains(whole)) QSKIP("the whole face is not on this machine");
+        auto drawn = [&](const QString& family) {
+            QFont font(family);
+            font.setPixelSize(pixels);
+            font.setBold(bold);
+            QImage img(40 * pixels, 2 * pixels, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(2, 3 * pixels / 2, QStringLiteral("昵称:头衔:最快:显示候选项 A1 9 00:00:00"));
+            return img;
+        };
+        QCOMPARE(QFontInfo([&] {
+                     QFont f(cut);
+                     f.setPixelSize(pixels);
+                     return f;
+                 }())
+                     .family(),
+                 cut);
+        const QImage a = drawn(cut), b = drawn(whole);
+        int worst = 0, dark = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                worst = std::max(worst, std::abs(qGreen(a.pixel(x, y)) - qGreen(b.pixel(x, y))));
+                dark += qGreen(a.pixel(x, y)) < 64;
+            }
+        QVERIFY(dark > 50);
+        QVERIFY2(worst <= 1, qPrintable(QString("largest difference %1").arg(worst)));
     }
 
     void digitColours() {
@@ -336,7 +523,7 @@ private slots:
         // Pre-rendered big digits must come out as the text itself would, drawn at the same spot.
         QFETCH(QRgb, colour);
         QImage slow = board;
-        const QFont font = boardFontForCellHeight(kDigitHeight);
+        const QFont font = boardFont(kDigitHeight);
         const QImage fast = paintedOver(board, [&](QPainter& p) {
             for (int d = 1; d <= 9; ++d) {
                 const int col = d - 1, row = (2 * d) % 9;
@@ -489,6 +676,8 @@ private slots:
         QTest::addRow("y just outside") << 150 << 320 << 100 << 200 << 0;
         QTest::addRow("left of it") << 99 << 250 << 100 << 200 << 0;
         QTest::addRow("negative corner") << 0 << 0 << -10 << -10 << 1;
+        QTest::addRow("corner off the top-left, its edge") << 110 << 60 << -10 << -10 << 0;
+        QTest::addRow("corner off the bottom-right, the image's last pixel") << 536 << 556 << 439 << 439 << 9;
         QTest::addRow("corner at the limit") << INT_MIN << 0 << INT_MAX << 0 << 0;
     }
     void pickerDigit() {
@@ -504,7 +693,8 @@ private slots:
     // session, and the view paints whatever the session holds. ----
 
     // Each press as the view reports it: button, cell, candidate and picker digit, with the picker
-    // where the press that opened it put it.
+    // where the press that opened it put it. A few rows of wiring: the boundaries are the hit
+    // tests' above.
     void viewLocatesPresses_data() {
         QTest::addColumn<QPoint>("opener"); // a left press that opens the picker first; null: none
         QTest::addColumn<char>("kind");     // L, R, M(iddle) click; D double click
@@ -527,17 +717,9 @@ private slots:
         // (150, 250) opens the picker over (2, 4) with its corner at (100, 200).
         QTest::addRow("digit 9 of the open picker")
             << QPoint(150, 250) << 'L' << QPoint(219, 319) << int(B::Left) << QPoint(3, 5) << 5 << 9;
-        QTest::addRow("the open picker's corner")
-            << QPoint(150, 250) << 'L' << QPoint(100, 200) << int(B::Left) << QPoint(1, 3) << 1 << 1;
-        QTest::addRow("beside the open picker")
-            << QPoint(150, 250) << 'L' << QPoint(220, 319) << int(B::Left) << QPoint(3, 5) << 5 << 0;
-        QTest::addRow("below the open picker")
-            << QPoint(150, 250) << 'R' << QPoint(160, 320) << int(B::Right) << QPoint(2, 5) << 4 << 0;
         // From the first cell the corner is (-10, -10): the board's own corner is the digit 1.
         QTest::addRow("picker hanging off the top-left")
             << QPoint(40, 40) << 'L' << QPoint(1, 1) << int(B::Left) << off << 1 << 1;
-        QTest::addRow("picker hanging off the bottom-right, its last pixel")
-            << QPoint(489, 489) << 'L' << QPoint(536, 556) << int(B::Left) << off << 1 << 9;
     }
     void viewLocatesPresses() {
         QFETCH(QPoint, opener);
@@ -575,8 +757,9 @@ private slots:
             QCOMPARE(p.candidate, candidate);
         }
         QCOMPARE(p.pickerDigit, pickerDigit);
-        // A press into an open picker leaves it where it was opened.
-        if (!opener.isNull()) QCOMPARE(g.view.pickerCorner(), opener - QPoint(50, 50));
+        // A press into an open picker leaves it where it was opened; a press that opens nothing (no
+        // game runs here) does not place it.
+        QCOMPARE(g.view.pickerCorner(), opener.isNull() ? QPoint() : opener - QPoint(50, 50));
     }
 
     // What the screen shows is the session's state, painted: the grid, the candidates while they
@@ -634,6 +817,7 @@ private slots:
         QTest::addRow("37,0") << 37 << 0 << 2;
         QTest::addRow("38,0") << 38 << 0 << 3;
         QTest::addRow("0,19") << 0 << 19 << 4;
+        QTest::addRow("23,19") << 23 << 19 << 5;
         QTest::addRow("25,25") << 25 << 25 << 5;
         QTest::addRow("49,33") << 49 << 33 << 6;
         QTest::addRow("0,34") << 0 << 34 << 7;

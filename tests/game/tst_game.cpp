@@ -1,5 +1,6 @@
 // The play session without any window: each command of a game as a table of cases, with the
 // profile saves it makes in their order.
+#include "GridCheck.h"
 #include "RecordingStore.h"
 #include "game/GameRules.h"
 #include "game/Play.h"
@@ -94,48 +95,6 @@ BoardPress otherButton(int col, int row) {
     BoardPress p = left(col, row);
     p.button = Button::Other;
     return p;
-}
-
-// Every field of every cell, so that a failure names the first cell that differs.
-QString gridDifference(const TSD& actual, const TSD& expected) {
-    for (int x = 0; x < 9; ++x)
-        for (int y = 0; y < 9; ++y) {
-            const TCell& a = actual.Cells[x][y];
-            const TCell& e = expected.Cells[x][y];
-            bool same = a.Value == e.Value && a.Given == e.Given && a.Conflict == e.Conflict;
-            for (int k = 1; k <= 9; ++k)
-                same = same && a.Candidates[k] == e.Candidates[k];
-            if (!same)
-                return QStringLiteral("cell (%1,%2): value %3 given %4 conflict %5, expected %6 %7 %8")
-                    .arg(x)
-                    .arg(y)
-                    .arg(a.Value)
-                    .arg(a.Given)
-                    .arg(a.Conflict)
-                    .arg(e.Value)
-                    .arg(e.Given)
-                    .arg(e.Conflict);
-        }
-    return {};
-}
-
-// The grid a puzzle line gives after the moves written as "P c r d" (place), "S c r d" (strike)
-// and "C c r" (clear and rebuild), with its clash marks current.
-TSD gridAfter(const std::string& line, const QStringList& moves) {
-    TSD g;
-    game::loadGivens(g, line);
-    for (const QString& m : moves) {
-        const QStringList f = m.split(u' ');
-        const int c = f[1].toInt(), r = f[2].toInt();
-        if (f[0] == u"P") g.PlaceDigit(c, r, f[3].toInt());
-        if (f[0] == u"S") g.RemoveCandidate(c, r, f[3].toInt());
-        if (f[0] == u"C") {
-            g.Cells[c][r].Value = 0;
-            g.RebuildCandidates();
-        }
-    }
-    g.FindConflicts();
-    return g;
 }
 
 } // namespace

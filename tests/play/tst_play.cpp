@@ -1,5 +1,6 @@
 // Games played in the real window: mouse moves through the picker, the clock, the solve test with
 // streak, best time and level-up, the abandon question, and the hint button.
+#include "../game/GridCheck.h"
 #include "PlayKit.h"
 
 #include "game/GameRules.h"
@@ -37,10 +38,6 @@ struct Press {
     QPoint at;
     Qt::KeyboardModifiers mods = {};
 };
-struct Op {
-    char kind = 'P'; // P place digit, S strike candidate, C clear and rebuild
-    int col = 0, row = 0, digit = 0;
-};
 
 void press(TForm1& f, const Press& p) {
     switch (p.kind) {
@@ -65,29 +62,9 @@ void press(TForm1& f, const Press& p) {
     }
 }
 
-// Every field of every cell, so that a test names the first cell that differs.
 void compareGrids(const TSD& actual, const TSD& expected) {
-    for (int x = 0; x < 9; ++x)
-        for (int y = 0; y < 9; ++y) {
-            const TCell& a = actual.Cells[x][y];
-            const TCell& e = expected.Cells[x][y];
-            QString diff;
-            if (a.Value != e.Value || a.Given != e.Given || a.Conflict != e.Conflict)
-                diff = QStringLiteral("value/given/conflict %1/%2/%3, expected %4/%5/%6")
-                           .arg(a.Value)
-                           .arg(a.Given)
-                           .arg(a.Conflict)
-                           .arg(e.Value)
-                           .arg(e.Given)
-                           .arg(e.Conflict);
-            for (int k = 1; k <= 9 && diff.isEmpty(); ++k)
-                if (a.Candidates[k] != e.Candidates[k])
-                    diff = QStringLiteral("slot %1 is %2, expected %3")
-                               .arg(k)
-                               .arg(a.Candidates[k])
-                               .arg(e.Candidates[k]);
-            if (!diff.isEmpty()) QFAIL(qPrintable(QStringLiteral("cell (%1,%2): ").arg(x).arg(y) + diff));
-        }
+    const QString diff = gridDifference(actual, expected);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
 }
 
 // Passes every box on to the scripted answers and runs onError while an error box is "open".
@@ -109,7 +86,6 @@ struct ErrorWatch final : IDialogs {
 } // namespace
 
 Q_DECLARE_METATYPE(Press)
-Q_DECLARE_METATYPE(Op)
 
 class TstPlay : public QObject {
     Q_OBJECT
@@ -461,83 +437,42 @@ private slots:
 
     // ---- The picker and the candidates, as presses and the grid changes they make. ----
 
+    // The window's wiring of presses, a few each: the rules of play are the session's (tst_game),
+    // the pixels' boundaries the hit tests' (tst_board).
     void presses_data() {
         QTest::addColumn<QList<Press>>("presses");
-        QTest::addColumn<QList<Op>>("ops");
+        QTest::addColumn<QStringList>("moves"); // as gridAfter reads them
         QTest::addColumn<bool>("pickerOpen");
         auto L = [](int x, int y, Qt::KeyboardModifiers m = {}) { return Press{'L', {x, y}, m}; };
         auto R = [](int x, int y) { return Press{'R', {x, y}}; };
         auto M = [](int x, int y) { return Press{'M', {x, y}}; };
         auto D = [](int x, int y) { return Press{'D', {x, y}}; };
         const Press T{'T', {}};
-        auto P = [](int c, int r, int d) { return Op{'P', c, r, d}; };
-        auto S = [](int c, int r, int d) { return Op{'S', c, r, d}; };
-        auto C = [](int c, int r) { return Op{'C', c, r, 0}; };
         using PL = QList<Press>;
-        using OL = QList<Op>;
+        using ML = QStringList;
         // A press at (65, 65) is cell (0, 0) and puts the picker's corner at (15, 15).
-        QTest::newRow("picker corner picks 1") << PL{L(65, 65), L(15, 15)} << OL{P(0, 0, 1)} << false;
-        QTest::newRow("picker middle picks 5") << PL{L(65, 65), L(75, 75)} << OL{P(0, 0, 5)} << false;
-        QTest::newRow("picker far corner picks 9") << PL{L(65, 65), L(134, 134)} << OL{P(0, 0, 9)} << false;
-        QTest::newRow("Left + 120 is outside") << PL{L(65, 65), L(135, 75)} << OL{} << true;
-        QTest::newRow("Top + 120 is outside") << PL{L(65, 65), L(75, 135)} << OL{} << true;
-        QTest::newRow("outside the board, picker open") << PL{L(65, 65), L(500, 520)} << OL{} << true;
-        QTest::newRow("X = 490 is off the board") << PL{L(490, 65)} << OL{} << false;
-        QTest::newRow("Y = 490 is off the board") << PL{L(65, 490)} << OL{} << false;
-        QTest::newRow("X = 39 is off the board") << PL{L(39, 65)} << OL{} << false;
+        QTest::newRow("picker middle picks 5") << PL{L(65, 65), L(75, 75)} << ML{"P 0 0 5"} << false;
         // (40, 40) puts the corner at (-10, -10): the image's own corner is in the digit-1 cell.
         // (0, 0) cannot be sent: the test library takes a null point for the widget's centre.
-        QTest::newRow("hanging off top-left, 1 at the image corner")
-            << PL{L(40, 40), L(1, 1)} << OL{P(0, 0, 1)} << false;
-        QTest::newRow("hanging off top-left, 9") << PL{L(40, 40), L(109, 109)} << OL{P(0, 0, 9)} << false;
-        QTest::newRow("hanging off top-left, its edge") << PL{L(40, 40), L(110, 60)} << OL{} << true;
-        // (489, 489) is cell (8, 8); the corner (439, 439) leaves 22 columns and 2 rows off the image.
-        QTest::newRow("hanging off bottom-right, 1")
-            << PL{L(489, 489), L(439, 439)} << OL{P(8, 8, 1)} << false;
-        QTest::newRow("hanging off bottom-right, 9 at the last pixel")
-            << PL{L(489, 489), L(536, 556)} << OL{P(8, 8, 9)} << false;
-        QTest::newRow("double click places 5") << PL{D(65, 65)} << OL{P(0, 0, 5)} << false;
+        QTest::newRow("picker hanging off top-left, 1 at the image corner")
+            << PL{L(40, 40), L(1, 1)} << ML{"P 0 0 1"} << false;
+        QTest::newRow("double click places 5") << PL{D(65, 65)} << ML{"P 0 0 5"} << false;
         QTest::newRow("modifiers count like any press")
-            << PL{L(65, 65, Qt::ShiftModifier), L(75, 75, Qt::ControlModifier)} << OL{P(0, 0, 5)} << false;
-        QTest::newRow("middle button does nothing") << PL{M(65, 65)} << OL{} << false;
-        QTest::newRow("middle button picks nothing") << PL{L(65, 65), M(75, 75)} << OL{} << true;
-        QTest::newRow("left on a given opens nothing") << PL{L(165, 65)} << OL{} << false;
-        QTest::newRow("left on a player's digit: the pick replaces it")
-            << PL{L(65, 65), L(15, 15), L(65, 65), L(134, 134)} << OL{P(0, 0, 1), P(0, 0, 9)} << false;
+            << PL{L(65, 65, Qt::ShiftModifier), L(75, 75, Qt::ControlModifier)} << ML{"P 0 0 5"} << false;
+        QTest::newRow("middle button picks nothing") << PL{L(65, 65), M(75, 75)} << ML{} << true;
         QTest::newRow("right on another free cell only closes")
-            << PL{L(65, 65), R(465, 465)} << OL{} << false;
-        QTest::newRow("right closing the picker strikes nothing")
-            << PL{T, L(65, 65), R(65, 65)} << OL{} << false;
-        QTest::newRow("right on a given leaves it open") << PL{L(65, 65), R(165, 65)} << OL{} << true;
-        QTest::newRow("right off the board leaves it open") << PL{L(65, 65), R(500, 500)} << OL{} << true;
-        QTest::newRow("right on a player's digit, candidates hidden")
-            << PL{L(65, 65), L(15, 15), T, R(440, 440), T, R(65, 65)} << OL{P(0, 0, 1), S(8, 8, 1), C(0, 0)}
-            << false;
-        QTest::newRow("right on an empty cell, candidates hidden") << PL{R(65, 65)} << OL{} << false;
-        QTest::newRow("right on a given, candidates shown") << PL{T, R(165, 65)} << OL{} << false;
-        QTest::newRow("strike dx 0, dy 0 -> 1") << PL{T, R(40, 40)} << OL{S(0, 0, 1)} << false;
-        QTest::newRow("strike dx 22, dy 18 -> 1") << PL{T, R(62, 58)} << OL{S(0, 0, 1)} << false;
-        QTest::newRow("strike dx 23, dy 19 -> 5") << PL{T, R(63, 59)} << OL{S(0, 0, 5)} << false;
-        QTest::newRow("strike dx 25, dy 25 -> 5") << PL{T, R(65, 65)} << OL{S(0, 0, 5)} << false;
-        QTest::newRow("strike dx 49, dy 48 -> 9") << PL{T, R(89, 88)} << OL{S(0, 0, 9)} << false;
-        QTest::newRow("strike dx 49, dy 49 -> 9") << PL{T, R(89, 89)} << OL{S(0, 0, 9)} << false;
-        QTest::newRow("strike dx 0, dy 49 -> 7") << PL{T, R(40, 89)} << OL{S(0, 0, 7)} << false;
-        QTest::newRow("strike dx 25, dy 49 -> 8") << PL{T, R(65, 89)} << OL{S(0, 0, 8)} << false;
-        QTest::newRow("strike in the last cell") << PL{T, R(489, 489)} << OL{S(8, 8, 9)} << false;
-        QTest::newRow("strike twice") << PL{T, R(65, 65), R(65, 65)} << OL{S(0, 0, 5)} << false;
-        QTest::newRow("strike a slot the given struck") << PL{T, R(80, 45)} << OL{} << false;
+            << PL{L(65, 65), R(465, 465)} << ML{} << false;
+        QTest::newRow("strike dx 25, dy 25 -> 5") << PL{T, R(65, 65)} << ML{"S 0 0 5"} << false;
         QTest::newRow("right on a player's digit, candidates shown")
-            << PL{L(65, 65), L(15, 15), T, R(65, 65)} << OL{P(0, 0, 1), C(0, 0), S(0, 0, 5)} << false;
+            << PL{L(65, 65), L(15, 15), T, R(65, 65)} << ML{"P 0 0 1", "C 0 0", "S 0 0 5"} << false;
         // The repaint painted over the picker and closed it: the next press opens a new one on
         // cell (7, 7) instead of placing 1 into (8, 8).
-        QTest::newRow("repaint closes the picker") << PL{L(465, 465), T, L(420, 420)} << OL{} << true;
-        QTest::newRow("clash marks follow the picks")
-            << PL{L(65, 65), L(15, 15), L(465, 65), L(415, 15)} << OL{P(0, 0, 1), P(8, 0, 1)} << false;
+        QTest::newRow("repaint closes the picker") << PL{L(465, 465), T, L(420, 420)} << ML{} << true;
     }
 
     void presses() {
         QFETCH(QList<Press>, presses);
-        QFETCH(QList<Op>, ops);
+        QFETCH(QStringList, moves);
         QFETCH(bool, pickerOpen);
         Window w;
         TForm1& f = *w;
@@ -547,21 +482,7 @@ private slots:
         for (const Press& p : presses)
             press(f, p);
         QCOMPARE(f.pickerOpen(), pickerOpen);
-
-        TSD expected;
-        game::loadGivens(expected, puzzle);
-        for (const Op& op : ops) {
-            if (op.kind == 'P') {
-                expected.PlaceDigit(op.col, op.row, op.digit);
-            } else if (op.kind == 'S') {
-                expected.RemoveCandidate(op.col, op.row, op.digit);
-            } else {
-                expected.Cells[op.col][op.row].Value = 0;
-                expected.RebuildCandidates();
-            }
-        }
-        expected.FindConflicts();
-        compareGrids(f.grid(), expected);
+        compareGrids(f.grid(), gridAfter(puzzle, moves));
         QVERIFY(w.dialogs.shown.isEmpty());
     }
 

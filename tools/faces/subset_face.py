@@ -3,9 +3,11 @@
     subset_face.py OUT FAMILY FONTFILE FACE_INDEX SOURCE...
 
 The characters are every non-ASCII character of the SOURCE files (the window's texts live in them)
-plus printable ASCII. The face keeps its copyright and licence records (the SIL Open Font License
-asks that every copy carry them); the family name changes, so that the cut face never passes for
-the whole one that the desktop has under the original name.
+plus printable ASCII. The face keeps its hints (the CFF stems and alignment zones, or a TrueType
+face's programs and tables), so that the window's small texts draw the same pixels as in the whole
+face, and keeps its copyright and licence records (the SIL Open Font License asks that every copy
+carry them); the family name changes, so that the cut face never passes for the whole one that the
+desktop has under the original name.
 """
 
 import sys
@@ -28,7 +30,7 @@ def main(out, family, fontfile, index, *sources):
     options.name_IDs = [0, 1, 2, 3, 4, 5, 6, 13, 14, 16, 17]
     options.name_languages = [0x0409]
     options.notdef_outline = True
-    options.hinting = False
+    options.hinting = True
     subsetter = subset.Subsetter(options)
     subsetter.populate(text="".join(sorted(characters(sources))))
     subsetter.subset(font)

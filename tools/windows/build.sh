@@ -17,8 +17,10 @@ mode=${1:-all}
 # Debian's Qt 6.4.2 serves as the host Qt: its moc, rcc and uic run during both builds.
 install_missing cmake ninja-build dpkg-dev zip binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix \
     qt6-base-dev qt6-base-dev-tools
-# Qt's own catalogues (the same files on every platform), the .exe's icon (icotool) and the MSI (wixl).
-[[ "$mode" == --qt-only ]] || install_missing qt6-translations-l10n icoutils wixl msitools python3
+# Qt's own catalogues (the same files on every platform), the .exe's icon (icotool), the MSI (wixl)
+# and the faces shipped inside the program, cut from the Noto CJK faces (tools/faces).
+[[ "$mode" == --qt-only ]] || install_missing qt6-translations-l10n icoutils wixl msitools python3 \
+    fonttools fonts-noto-cjk fontconfig
 
 # Everything that changes the built Qt; a cached Qt built with other options is rebuilt.
 qt_options=(

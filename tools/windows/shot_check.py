@@ -6,6 +6,9 @@
     shot_check.py candidates SHOT    small candidate digits stand in the free cells
     shot_check.py picker X Y SHOT    the number picker is open around the click at X, Y
     shot_check.py free-cell SHOT     prints the centre of a free cell away from the board's edges
+    shot_check.py board-face FACE SHOT
+                                     the board's letters and row numbers are drawn in the face FACE
+                                     (the shipped song.otf of the build) at the layout's places
 
 Exit status 0 when the check passes; the line printed says what was measured either way. Places
 and sizes are the window's own layout (app/TForm1Layout.cpp, board/BoardGeometry.h).
@@ -14,6 +17,7 @@ import subprocess
 import sys
 
 BOARD_LEFT, BOARD_TOP, CELL = 40, 40, 50
+LABEL_EM = 21  # the labels' 16 points at 96 dpi
 PANEL = (539, 184, 748, 553)  # the side panel's page view: left, top, right, bottom (exclusive)
 PICKER, PICKER_CELL = 120, 40
 
@@ -126,6 +130,52 @@ def check_picker(shot, x, y):
                        else f"the picker's squares for {empty} hold no digit")
 
 
+def label_places():
+    """Each board label and the top-left corner of its character cell."""
+    for i in range(9):
+        yield chr(ord("A") + i), BOARD_LEFT + i * CELL + 20, BOARD_TOP - 21
+        yield str(i + 1), BOARD_LEFT - 18, BOARD_TOP + i * CELL + 15
+
+
+def ink_box(shot, box):
+    left, top, right, bottom = box
+    xs, ys = [], []
+    for y in range(top, bottom):
+        for x in range(left, right):
+            if luma(shot.pixel(x, y)) < 128:
+                xs.append(x)
+                ys.append(y)
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1) if xs else None
+
+
+def check_board_face(shot, face_file):
+    # Where the face's outlines put each label's ink: the cell one em high, the baseline 7/8 of it
+    # down (board/Glyphs.h). Another face (a serif fallback, a proportional sans) puts the I, the 1
+    # and the heights elsewhere by more than a pixel.
+    from fontTools.pens.boundsPen import BoundsPen
+    from fontTools.ttLib import TTFont
+    font = TTFont(face_file)
+    glyphs, cmap = font.getGlyphSet(), font.getBestCmap()
+    scale = LABEL_EM / font["head"].unitsPerEm
+    baseline = (7 * LABEL_EM + 4) // 8
+    worst, where = 0.0, ""
+    for ch, x, y in label_places():
+        pen = BoundsPen(glyphs)
+        glyphs[cmap[ord(ch)]].draw(pen)
+        x_min, y_min, x_max, y_max = pen.bounds
+        want = (x + x_min * scale, y + baseline - y_max * scale, x + x_max * scale, y + baseline - y_min * scale)
+        # Around the cell, short of the board's lines.
+        got = ink_box(shot, (x - 4, y - 4, min(x + 17, BOARD_LEFT - 1) if x < BOARD_LEFT else x + 17,
+                             BOARD_TOP - 1 if y < BOARD_TOP else y + 22))
+        if got is None:
+            return False, f"no ink for the label {ch}"
+        off = max(abs(a - b) for a, b in zip(got, want))
+        if off > worst:
+            worst, where = off, f"{ch}: ink {got}, the face's outline {tuple(round(v, 1) for v in want)}"
+    ok = worst <= 1.5
+    return ok, f"18 board labels; farthest {worst:.1f} px from the shipped face's outlines ({where})"
+
+
 def free_cell(shot):
     g = set(givens(shot))
     for r in range(1, 8):
@@ -142,6 +192,10 @@ def main(argv):
     if (shot.width, shot.height) != (752, 575):
         print(f"the screenshot is {shot.width}x{shot.height}, not the 752x575 client area")
         return 1
+    if what == "board-face":
+        ok, said = check_board_face(shot, args[0])
+        print(said)
+        return 0 if ok else 1
     if what == "free-cell":
         print(*free_cell(shot))
         return 0

@@ -3,6 +3,8 @@
 # under xvfb-run): unpacks the zip into a fresh folder, starts sorvika.exe and checks, from
 # screenshots and from the profile file, that
 #   - the window is 752x575 and the help page's Chinese text is drawn,
+#   - the board's letters and row numbers are drawn in the face shipped inside the program, at their
+#     places (the build's cut face, read with fontTools: python3-fonttools),
 #   - pressing start shows a puzzle, the candidates show when asked for, a free cell opens the picker,
 #   - the 56-byte `data` file appears beside the .exe,
 #   - a nickname entered in Chinese is stored as its GBK bytes,
@@ -56,6 +58,7 @@ shot_until() {
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 
 shot_until help 30 help
+shot_until board-face 30 board-face "$build/board/faces/song.otf"
 wait_for 30 test -f "$data" || fail "no data file beside sorvika.exe"
 [[ $(stat -c %s "$data") == 56 ]] || fail "the data file has $(stat -c %s "$data") bytes, not 56"
 say "data file: 56 bytes beside the .exe"
