@@ -15,7 +15,7 @@ host_cmake_dir=/usr/lib/x86_64-linux-gnu/cmake
 mode=${1:-all}
 
 # Debian's Qt 6.4.2 serves as the host Qt: its moc, rcc and uic run during both builds.
-install_missing cmake ninja-build dpkg-dev zip binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix \
+install_missing cmake ninja-build dpkg-dev patch zip binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix \
     qt6-base-dev qt6-base-dev-tools
 # Qt's own catalogues (the same files on every platform), the .exe's icon (icotool), the MSI (wixl)
 # and the faces shipped inside the program, cut from the Noto CJK faces (tools/faces).
@@ -81,6 +81,18 @@ qt_source() {
     echo "$src"
 }
 
+# Qt 6.4.2 does not build with some of the features above left out; qt-patches/ holds the fixes,
+# each applied once to the unpacked source.
+qt_patch() {
+    local src=$1 p mark
+    for p in "$here"/qt-patches/*.patch; do
+        mark="$src/.sorvika-$(basename "$p")"
+        [[ -f "$mark" ]] && continue
+        patch -d "$src" -p1 -s --forward <"$p"
+        touch "$mark"
+    done
+}
+
 build_qt() {
     if [[ -f "$qt_stamp" && "$(cat "$qt_stamp")" == "$qt_wanted" ]]; then
         say "Windows Qt $qt_version: cached in $qt_prefix"
@@ -88,6 +100,7 @@ build_qt() {
     fi
     local src qt_build start
     src=$(qt_source)
+    qt_patch "$src"
     qt_build="$cache/qt$qt_version-mingw64-build"
     start=$(date +%s)
     say "building Windows Qt $qt_version into $qt_prefix (log: $qt_build.log); this takes a while"
