@@ -36,20 +36,21 @@ qt_options=(
     -no-feature-tabletevent
     # Nothing of the game or its tests uses these, so they are not built: the Direct2D platform,
     # TUIO touch, documents as Markdown, ODF or PDF, animated images, the tray and session manager;
-    # among the widgets the graphics view, item views and everything built on them, docks, the
-    # standard file, colour, font, progress and input dialogs, date and calendar widgets; in the
-    # network, local and UDP sockets, DNS look-ups, the disk cache, the public-suffix list, Windows'
-    # own authentication and TLS (the game server speaks plain HTTP).
-    # Main windows stay: Qt's Widgets library does not build without tool bars.
+    # among the widgets the graphics view, docks, the standard file, colour, font and progress
+    # dialogs, date and calendar widgets; in the network, local and UDP sockets, DNS look-ups, the
+    # disk cache, the public-suffix list, Windows' own authentication and TLS (the game server
+    # speaks plain HTTP).
+    # Main windows stay (Qt's Widgets library does not build without tool bars), and so do item
+    # views, tab widgets, combo boxes and the input dialog, which the Windows style's plugin needs.
     -no-feature-direct2d -no-feature-direct2d1_1 -no-feature-tuiotouch
     -no-feature-textmarkdownreader -no-feature-textmarkdownwriter -no-feature-textodfwriter -no-feature-pdf
     -no-feature-movie -no-feature-systemtrayicon -no-feature-sessionmanager
     -no-feature-graphicsview -no-feature-mdiarea -no-feature-dockwidget
     -no-feature-filedialog -no-feature-colordialog -no-feature-fontdialog -no-feature-progressdialog
-    -no-feature-inputdialog -no-feature-errormessage -no-feature-wizard
-    -no-feature-calendarwidget -no-feature-datetimeedit -no-feature-fontcombobox -no-feature-combobox
-    -no-feature-itemviews -no-feature-splashscreen -no-feature-lcdnumber -no-feature-dial
-    -no-feature-keysequenceedit -no-feature-tabwidget -no-feature-toolbox -no-feature-splitter
+    -no-feature-errormessage -no-feature-wizard
+    -no-feature-calendarwidget -no-feature-datetimeedit -no-feature-fontcombobox
+    -no-feature-splashscreen -no-feature-lcdnumber -no-feature-dial
+    -no-feature-keysequenceedit -no-feature-toolbox -no-feature-splitter
     -no-feature-syntaxhighlighter -no-feature-undoview
     -no-feature-localserver -no-feature-udpsocket -no-feature-dnslookup
     -no-feature-networkdiskcache -no-feature-topleveldomain
