@@ -14,25 +14,25 @@ TImage::TImage(QWidget* parent, QSize size, QImage picture) : QWidget(parent) {
 }
 
 void TImage::setPicture(QImage picture) {
-    FPicture = std::move(picture);
-    resize(FPicture.size());
+    picture_ = std::move(picture);
+    resize(picture_.size());
     update();
 }
 
 void TImage::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.drawImage(0, 0, FPicture);
+    p.drawImage(0, 0, picture_);
 }
 
 TPanel::TPanel(QWidget* parent, QColor colour, Bevel outer, Bevel inner)
-    : QFrame(parent), FColour(colour), FOuter(outer), FInner(inner) {
+    : QFrame(parent), colour_(colour), outer_(outer), inner_(inner) {
     setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), FColour);
+    p.fillRect(rect(), colour_);
     const QColor light = palette().color(QPalette::Light);
     const QColor shadow = palette().color(QPalette::Dark);
     QRect r = rect();
@@ -48,29 +48,29 @@ void TPanel::paintEvent(QPaintEvent*) {
         p.drawLine(r.right(), r.top(), r.right(), r.bottom());
         r.adjust(1, 1, -1, -1);
     };
-    bevel(FOuter);
-    bevel(FInner);
+    bevel(outer_);
+    bevel(inner_);
 }
 
 TStatusBar::TStatusBar(QWidget* parent, const std::array<int, kPanels>& widths)
-    : QWidget(parent), FWidths(widths) {
+    : QWidget(parent), widths_(widths) {
     for (int i = 0; i < kPanels; ++i) {
         auto* label = new QLabel(this);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setLineWidth(1);
         label->setIndent(2);
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        FPanels[i] = label;
+        panels_[i] = label;
     }
     layoutPanels();
 }
 
 QString TStatusBar::panelText(int index) const {
-    return FPanels[index]->text();
+    return panels_[index]->text();
 }
 
 void TStatusBar::setPanelText(int index, const QString& text) {
-    FPanels[index]->setText(text);
+    panels_[index]->setText(text);
 }
 
 void TStatusBar::resizeEvent(QResizeEvent*) {
@@ -80,8 +80,8 @@ void TStatusBar::resizeEvent(QResizeEvent*) {
 void TStatusBar::layoutPanels() {
     int x = 0;
     for (int i = 0; i < kPanels; ++i) {
-        const int w = i == kPanels - 1 ? std::max(0, width() - x) : FWidths[i];
-        FPanels[i]->setGeometry(x, 2, w - 2, std::max(0, height() - 2));
+        const int w = i == kPanels - 1 ? std::max(0, width() - x) : widths_[i];
+        panels_[i]->setGeometry(x, 2, w - 2, std::max(0, height() - 2));
         x += w;
     }
 }

@@ -14,14 +14,14 @@ class TImage : public QWidget {
 public:
     explicit TImage(QWidget* parent, QSize size, QImage picture = {});
 
-    const QImage& picture() const { return FPicture; }
+    const QImage& picture() const { return picture_; }
     void setPicture(QImage picture);
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QImage FPicture;
+    QImage picture_;
 };
 
 // A caption-less panel with one-pixel bevels: a raised outer one and, optionally, a lowered inner one.
@@ -30,16 +30,16 @@ class TPanel : public QFrame {
 public:
     enum class Bevel { None, Raised, Lowered };
     TPanel(QWidget* parent, QColor colour, Bevel outer, Bevel inner);
-    QColor colour() const { return FColour; }
-    Bevel outerBevel() const { return FOuter; }
-    Bevel innerBevel() const { return FInner; }
+    QColor colour() const { return colour_; }
+    Bevel outerBevel() const { return outer_; }
+    Bevel innerBevel() const { return inner_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QColor FColour;
-    Bevel FOuter, FInner;
+    QColor colour_;
+    Bevel outer_, inner_;
 };
 
 // A status bar of fixed-width panels; the last one takes the rest of the bar.
@@ -50,13 +50,13 @@ public:
     TStatusBar(QWidget* parent, const std::array<int, kPanels>& widths);
     QString panelText(int index) const;
     void setPanelText(int index, const QString& text);
-    QLabel* panel(int index) const { return FPanels[index]; }
+    QLabel* panel(int index) const { return panels_[index]; }
 
 protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
     void layoutPanels();
-    std::array<QLabel*, kPanels> FPanels{};
-    std::array<int, kPanels> FWidths{};
+    std::array<QLabel*, kPanels> panels_{};
+    std::array<int, kPanels> widths_{};
 };

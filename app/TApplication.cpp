@@ -24,9 +24,9 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        if (FDialogs) FDialogs->error(activeWindow(), exceptionText(e.what()));
+        if (dialogs_) dialogs_->error(activeWindow(), exceptionText(e.what()));
     } catch (...) {
-        if (FDialogs) FDialogs->error(activeWindow(), QStringLiteral("未知错误"));
+        if (dialogs_) dialogs_->error(activeWindow(), QStringLiteral("未知错误"));
     }
     return false;
 }

@@ -9,8 +9,8 @@ class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
-    void setDialogs(IDialogs* dialogs) { FDialogs = dialogs; }
+    void setDialogs(IDialogs* dialogs) { dialogs_ = dialogs; }
 
 private:
-    IDialogs* FDialogs = nullptr;
+    IDialogs* dialogs_ = nullptr;
 };

@@ -34,16 +34,16 @@ std::unique_ptr<game::ProfileStore> ownStore(const TForm1::Options& o) {
 } // namespace
 
 TForm1::TForm1(Options options, QWidget* parent)
-    : QWidget(parent), FOptions(std::move(options)), FOwnStore(ownStore(FOptions)),
-      FPlay(FOptions.profileStore ? *FOptions.profileStore : *FOwnStore,
+    : QWidget(parent), options_(std::move(options)), ownStore_(ownStore(options_)),
+      play_(options_.profileStore ? *options_.profileStore : *ownStore_,
             {online::signBestTime, [this](const game::ProfileReport& report, const QString& error) {
                  ShowSaveFailure(report, error);
              }}) {
-    if (FOptions.dialogs) {
-        FDialogs = FOptions.dialogs;
+    if (options_.dialogs) {
+        dialogs_ = options_.dialogs;
     } else {
-        FOwnDialogs = std::make_unique<QtDialogs>();
-        FDialogs = FOwnDialogs.get();
+        ownDialogs_ = std::make_unique<QtDialogs>();
+        dialogs_ = ownDialogs_.get();
     }
     buildControls();
     FormCreate();
@@ -73,7 +73,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::LoadProfile() {
-    game::Player& player = FPlay.player();
+    game::Player& player = play_.player();
     if (const auto notice = profileStartNotice(player.load(online::firstStartProfile())))
         showProfileNotice(*notice);
     edMyname->setText(game::profileNameText(FProfile));
@@ -84,7 +84,7 @@ void TForm1::LoadProfile() {
 
 void TForm1::showProfileNotice(const ProfileNotice& notice) {
     if (notice.error)
-        FDialogs->error(this, notice.text);
+        dialogs_->error(this, notice.text);
     else
         information(notice.text);
 }
@@ -107,12 +107,12 @@ void TForm1::ShowLevel() {
 }
 
 void TForm1::edMynameExit() {
-    const QString refused = game::nicknameMessage(FPlay.player().setNickname(edMyname->text()));
+    const QString refused = game::nicknameMessage(play_.player().setNickname(edMyname->text()));
     if (!refused.isEmpty()) information(refused);
 }
 
 void TForm1::information(const QString& text) {
-    FDialogs->information(this, text, BoxPlacement::OverWindow);
+    dialogs_->information(this, text, BoxPlacement::OverWindow);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -133,9 +133,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::FormClose() {
-    if (!FPlay.running()) return true;
-    if (!FDialogs->confirmAbandon(this)) return false;
-    FPlay.abandon();
+    if (!play_.running()) return true;
+    if (!dialogs_->confirmAbandon(this)) return false;
+    play_.abandon();
     return true;
 }
 
@@ -172,5 +172,5 @@ void TForm1::BtnViewListClick() {
 }
 
 void TForm1::BtnHelpClick() {
-    if (AboutBox) FDialogs->showModal(AboutBox);
+    if (AboutBox) dialogs_->showModal(AboutBox);
 }

@@ -79,12 +79,12 @@ public:
     QToolButton* BtnHelp = nullptr;
 
     // Read-only views for tests and tools.
-    const game::Play& play() const { return FPlay; }
-    const TSD& grid() const { return FPlay.grid(); }
+    const game::Play& play() const { return play_; }
+    const TSD& grid() const { return play_.grid(); }
     const TProfile& profile() const { return FProfile; }
-    bool pickerOpen() const { return FPlay.picker().open; }
+    bool pickerOpen() const { return play_.picker().open; }
     QPoint pickerCorner() const { return Image1->pickerCorner(); }
-    int32_t elapsed() const { return FPlay.elapsed(); }
+    int32_t elapsed() const { return play_.elapsed(); }
     QString gameServerHost() const;
 
 public slots:
@@ -131,14 +131,14 @@ private:
     void WriteHelpPage();
     void information(const QString& text);
 
-    Options FOptions;
-    std::unique_ptr<IDialogs> FOwnDialogs;
-    IDialogs* FDialogs = nullptr;
-    std::unique_ptr<game::ProfileStore> FOwnStore; // unless Options named another store
+    Options options_;
+    std::unique_ptr<IDialogs> ownDialogs_;
+    IDialogs* dialogs_ = nullptr;
+    std::unique_ptr<game::ProfileStore> ownStore_; // unless Options named another store
     QDialog* AboutBox = nullptr; // the one TAboutBox, made by the program entry
 
     // The game in progress (grid, clock, picker, hint delay) and, in its game::Player, the
     // player's record, which the window reads to show and never changes.
-    game::Play FPlay;
-    const TProfile& FProfile = FPlay.profile();
+    game::Play play_;
+    const TProfile& FProfile = play_.profile();
 };

@@ -43,7 +43,7 @@ void TForm1::buildControls() {
     setPalette(formPalette);
     setAutoFillBackground(true);
 
-    Image1 = new board::BoardView(FPlay, this);
+    Image1 = new board::BoardView(play_, this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->move(0, 0);
     connect(Image1, &board::BoardView::pressed, this, &TForm1::Image1MouseDown);
@@ -65,9 +65,9 @@ void TForm1::buildControls() {
     StatusBar1->setPanelText(3, QStringLiteral(" "));
 
     // The session starts and stops its two timers; the window shows what their ticks bring.
-    Timer1 = &FPlay.clockTimer();
+    Timer1 = &play_.clockTimer();
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    Timer2 = &FPlay.hintTimer();
+    Timer2 = &play_.hintTimer();
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
 
     for (int index : {14, 16, 17, 48, 49, 50, 51, 52, 53, 54, 55})

@@ -15,14 +15,14 @@ void TForm1::RefreshBoard() {
 }
 
 void TForm1::CheckBox1Click() {
-    FPlay.showCandidates(CheckBox1->isChecked());
+    play_.showCandidates(CheckBox1->isChecked());
     RefreshBoard();
 }
 
 void TForm1::btnStartClick() {
-    if (FPlay.running()) {
-        if (!FDialogs->confirmAbandon(this)) return;
-        FPlay.abandon();
+    if (play_.running()) {
+        if (!dialogs_->confirmAbandon(this)) return;
+        play_.abandon();
     }
     const int i = game::drawLineIndex(FProfile.Level);
     StatusBar1->setPanelText(2, QStringLiteral("ID:%1").arg(i));
@@ -32,26 +32,26 @@ void TForm1::btnStartClick() {
 void TForm1::LoadPuzzle(const QString& s) {
     // The session starts the clock and, at levels 1 and 2, the hint delay. Panel 1 and the clock
     // label keep the last game's time until the first tick of this one.
-    FPlay.start(s.toStdString());
+    play_.start(s.toStdString());
     RefreshBoard();
 }
 
 void TForm1::Timer1Timer() {
-    if (FPlay.tick()) ShowClock();
+    if (play_.tick()) ShowClock();
 }
 
 void TForm1::ShowClock() {
     // Both from the one count, so they agree at every tick; the count is also the best time.
-    StatusBar1->setPanelText(1, QString::number(FPlay.elapsed()));
-    lblTime->setText(game::clockText(FPlay.elapsed()));
+    StatusBar1->setPanelText(1, QString::number(play_.elapsed()));
+    lblTime->setText(game::clockText(play_.elapsed()));
 }
 
 void TForm1::SolveTest() {
-    const game::Solve solve = FPlay.solveTest();
+    const game::Solve solve = play_.solveTest();
     if (!solve.solved) return;
     if (solve.newBest) ShowMinTime();
     information(QStringLiteral("恭喜你!解题成功!!!"));
-    if (FPlay.levelUp()) {
+    if (play_.levelUp()) {
         ShowLevel();
         // The streak marks go back to one.
         Image1->update();
@@ -60,28 +60,28 @@ void TForm1::SolveTest() {
 }
 
 void TForm1::Image1MouseDown(const game::BoardPress& press) {
-    if (FPlay.press(press).any()) RefreshBoard();
+    if (play_.press(press).any()) RefreshBoard();
 }
 
 void TForm1::BtnAuto2Click() {
-    const THint hint = FPlay.findHint();
+    const THint hint = play_.findHint();
     if (hint.Digit > 0) ApplyHint(hint);
 }
 
 void TForm1::ApplyHint(const THint& hint) {
     // Centred on the screen; the digit goes in only once the player has closed the box.
-    FDialogs->information(this,
+    dialogs_->information(this,
                           QStringLiteral("在(%1,%2)的九宫区, %3可以确定!")
                               .arg(QChar(u'A' + hint.Col))
                               .arg(hint.Row + 1)
                               .arg(hint.Digit),
                           BoxPlacement::ScreenCentre);
     // The session places the digit and starts the hint delay again.
-    FPlay.applyHint(hint);
+    play_.applyHint(hint);
     RefreshBoard();
 }
 
 void TForm1::Timer2Timer() {
-    FPlay.hintDelayElapsed();
-    BtnAuto2->setEnabled(FPlay.hintReady());
+    play_.hintDelayElapsed();
+    BtnAuto2->setEnabled(play_.hintReady());
 }
