@@ -22,7 +22,14 @@ HttpGet::HttpGet(const QUrl& url, qint64 maxBody, int deadlineMs, QObject* paren
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, [this] { finish(Failure::TimedOut); });
     deadline_.start(deadlineMs);
-    socket_.connectToHost(url.host(), quint16(url.port(80)));
+    // Connecting starts from the event loop: a refusal that the system reports at once (as Wine
+    // does for a closed port) would otherwise end the request before its owner has connected to
+    // finished(), and the view would wait for it for ever.
+    QMetaObject::invokeMethod(
+        this, [this] {
+            if (!ended_) socket_.connectToHost(url_.host(), quint16(url_.port(80)));
+        },
+        Qt::QueuedConnection);
 }
 
 HttpGet::~HttpGet() {
