@@ -18,6 +18,9 @@ shots=${2:-$build/shots}
 [[ -n "${DISPLAY:-}" ]] || { say "startup-check needs an X display"; exit 2; }
 
 source "$here/check-lib.sh"
+# Debian's Python, which has the fontTools that apt installed (another python3 may come first in PATH).
+py=/usr/bin/python3
+[[ -x "$py" ]] || py=python3
 # A player on a Chinese desktop: Wine takes the Windows locale (and code page 936) from LANG.
 export LANG=zh_CN.UTF-8
 unset LC_ALL LC_MESSAGES LANGUAGE
@@ -51,7 +54,7 @@ shot() { import -window "$window" "$shots/$1.png"; }
 shot_until() {
     local name=$1 seconds=$2
     shift 2
-    check_shot() { shot "$name" && python3 "$here/shot_check.py" "$@" "$shots/$name.png" >"$work/check.out" 2>&1; }
+    check_shot() { shot "$name" && "$py" "$here/shot_check.py" "$@" "$shots/$name.png" >"$work/check.out" 2>&1; }
     wait_for "$seconds" check_shot "$@" || fail "$name: $(cat "$work/check.out")"
     say "$name: $(cat "$work/check.out")"
 }
@@ -67,7 +70,7 @@ click 556 135 # the start button
 shot_until puzzle 30 puzzle
 click 552 104 # 显示候选项
 shot_until candidates 30 candidates
-read -r cell_x cell_y < <(python3 "$here/shot_check.py" free-cell "$shots/candidates.png")
+read -r cell_x cell_y < <("$py" "$here/shot_check.py" free-cell "$shots/candidates.png")
 click "$cell_x" "$cell_y"
 shot_until picker 30 picker "$cell_x" "$cell_y"
 
