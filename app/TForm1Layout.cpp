@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's controls: their places, sizes, colours, fonts and wiring.
 #include "app/BuildSettings.h"
 #include "app/Caption.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game on the board: each event becomes a command of the play session; the board paints the
 // session's state, and the window shows the clock texts and the boxes.
 #include "app/TForm1.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two roles in one file. Included from game/CMakeLists.txt it adds the compiled-in puzzle bank to
 # sorvika_game; run with `cmake -P` it turns the bank file into that C++ source, refusing any
 # file that is not 502 lines of 81 digits, each ending in a line end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sorvika-server: the game's score upload and leaderboard over HTTP.
 #include "server/GameServer.h"
 #include "server/LogWriter.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages that building, running and testing Sorvika need; a no-op when
 # they are all there already. Uses sudo when not run as root.
 #   tools/deps.sh [--test | --package]      (--test: also what the tests need; --package: packaging)

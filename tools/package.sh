@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the two Debian packages, sorvika_VERSION_ARCH.deb (the game) and
 # sorvika-server_VERSION_ARCH.deb (the server and its systemd unit), with CPack:
 #   tools/package.sh [OUTPUT-FOLDER]        (default: dist/)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds everything and runs every test: CTest under a virtual X display
 # (so that the window and the web view tests have one), then the Windows build and its tests under
 # Wine (tools/windows/test.sh; its first run builds Qt for Windows). --linux stops after the first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "online/webview/TWebBrowser.h"
 
 #include "online/webview/PageWorker.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "online/webview/WebPage.h"
 
 #include "codec/Gb18030.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a test on a display of its own under openbox, a window manager that frames windows as a
 # desktop does: there a window's frame is known only once it has been shown.
 #   framed.sh <test executable> [its arguments]

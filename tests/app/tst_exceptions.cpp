@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An exception that leaves an event handler is shown in an error box and the program goes on.
 #include "ScriptedDialogs.h"
 #include "app/TApplication.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sorvika.exe as Windows reads it, through Windows' own calls (run under Wine here): the icon
 // Explorer shows, the version information, and a manifest that asks for what a current program
 // should. sorvika.exe lies beside this test in the build.

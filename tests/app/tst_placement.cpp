@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the window opens: its laid-out place wherever it fits the screen's available area, else
 // moved as little as needed; screens of every size, at every scale.
 #include "app/WindowPlace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's own texts in the desktop's language, read off the real abandon question. CTest runs this
 // once per desktop language (SORVIKA_DESKTOP: zh for LANG=zh_CN.UTF-8, en for LANG=C), on Windows
 // too, where the catalogues come from the translations folder beside the program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as built: every control at its place, the start-up state, the profile boxes.
 #include "../game/RecordingStore.h"
 #include "../profile/FullDisk.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/bank/RandomTransform.h"
 #include "tools/solver/Solver.h"
 #include "tools/solver/Symmetry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Grids compared cell by cell, and the grid a puzzle gives after a list of moves: shared by the
 // session's tests and the window's.

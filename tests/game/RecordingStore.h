@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A profile store that keeps a log of every record it wrote, in order: alone it keeps the record
 // in memory; over another store (the real file) it hands everything on and logs what that store

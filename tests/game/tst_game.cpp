@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The play session without any window: each command of a game as a table of cases, with the
 // profile saves it makes in their order.
 #include "GridCheck.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a staging folder, as the packages lay it out, and checks what is there:
 #   check-install.sh BUILD-DIR APP-ID
 # Every file of the game and the server; the desktop entry and the AppStream metadata through their

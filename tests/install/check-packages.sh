@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian packages from the build with tools/package.sh and checks them with dpkg-deb:
 #   check-packages.sh SOURCE-DIR BUILD-DIR APP-ID VERSION
 # Their names, what each holds, and their dependencies: found from the binaries, no browser engine

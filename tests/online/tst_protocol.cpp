@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The upload as the game builds it and as the game server reads it, each with its own code: what
 // the game sends, the server takes field for field, and what the game would not let through the
 // server refuses as well.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A window under test and the player's hand: presses on the board at computed pixels.
 #include "../app/ScriptedDialogs.h"

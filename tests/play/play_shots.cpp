@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the window in play, for a person to look at: a game with candidates and a clash (also
 // enlarged four times, pixel for pixel), the picker open over the board and closed again, the
 // hint box on the screen, and a solved board with its streak marks.

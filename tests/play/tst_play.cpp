@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Games played in the real window: mouse moves through the picker, the clock, the solve test with
 // streak, best time and level-up, the abandon question, and the hint button.
 #include "../game/GridCheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random play in the window: presses of every kind anywhere on the board image, with candidate
 // toggles, hints and new games in between. After every event the board is painted on the screen
 // and the grid must be sound.

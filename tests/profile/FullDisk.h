@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A real full file system for a test. The test function runs again in a child process with a mount
 // namespace of its own, where a small tmpfs is mounted over a fresh folder; the child fills it and

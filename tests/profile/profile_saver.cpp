@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves the profile in a tight loop until it is killed; the crash test kills it at random moments.
 // Every record it writes is self-consistent, so a torn or mixed file shows up in the parent.
 #include "game/ProfileCodec.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A server process started for the test and a tiny blocking HTTP client: what every test that talks

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- wrk script: each connection walks its own share of the request paths in PATHS_FILE; with
 -- STOP_AT_END=1 a thread stops once its share has been sent once.
 local paths = {}

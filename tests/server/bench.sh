@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Loopback benchmark of sorvika-server with wrk (not a test):
 #   bench.sh SERVER_BIN URLS_TOOL [PLAYERS]
 # Loads PLAYERS (default 100000) players, through the upload route and then straight into the

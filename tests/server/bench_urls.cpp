@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes upload request paths for the server benchmark, one a line:
 //   server_bench_urls new N        N players never seen before (UID i % 10000, distinct names)
 //   server_bench_urls again N M    M uploads by random players among the first N, some better, some not

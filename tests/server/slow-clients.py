@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Holds many connections to a server, each of which sends half a request and then nothing, as a
 slow client or an attacker would, and reports how many the server has closed as time goes on.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game server over real HTTP on loopback, against SQLite or (SORVIKA_TEST_DB) PostgreSQL.
 #include "ServerKit.h"
 #include "TestDb.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The server against slow, idle and greedy clients, over real TCP on loopback: time-outs, the
 // connection caps and the open-file limit. Other loopback addresses (127.0.0.2, ...) stand for
 // other clients.

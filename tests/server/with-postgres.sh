@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command against a throwaway PostgreSQL cluster on a free loopback port:
 #   with-postgres.sh COMMAND [ARGS...]
 # The command sees SORVIKA_TEST_DB=postgresql://... and SORVIKA_TEST_PG_DATA (the cluster's folder,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Shared by the side panel's tests and its benchmark: a loopback HTTP server that answers canned

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The side panel against the real game server: an upload's answer and the leaderboard, its links
 // and its fit in the panel.
 #include "ServerKit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cleaner every page of the side panel goes through, on its own: what it keeps of a page, what
 // it refuses, and the bound it puts on libxml2's own cost.
 #include "online/webview/PageCleaner.h"

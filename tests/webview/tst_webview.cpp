@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The side panel's web view against a loopback server that answers whatever a case needs:
 // charsets, errors, redirects, links, images and hostile pages. The game server's own pages are
 // tst_leaderboard's.

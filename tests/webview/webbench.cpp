@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long the side panel keeps the event loop from running, page by page: a corpus of hostile
 // pages of up to 1 MB and hostile answers (streams that never end, floods of headers, cut-off
 // bodies, slow images), made here, and the game server's real leaderboard of 50 rows, each served

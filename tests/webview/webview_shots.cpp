@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the side panel for a person to look at, each the panel's 209 x 369 pixels: the help
 // page and the game server's pages (home, a leaderboard of 50 rows, an upload's answer, a refused
 // upload), a hostile page as the panel cleans it, one it refuses, a redirect to another site, the

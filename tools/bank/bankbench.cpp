@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the uniqueness check (count solutions up to 2) on one thread.
 //
 // usage: bankbench [17-clue file [how many lines]]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks a puzzle bank and prints its givens table; exit status 0 only when every property holds.
 //
 // usage: bankcheck            checks the bank compiled into the game

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the puzzle bank: the fixed lines at their places, block 1 dug out of fresh solved grids
 // so that single-candidate hints always finish it, blocks 2 to 5 made from the 17-clue pool by a
 // random symmetry plus givens taken from the solution. Everything follows from kSeed and the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The faces the game draws with, shipped inside the program on every platform: cut from the Noto CJK
 # faces of the build machine (fonts-noto-cjk) down to the characters of the game's own texts by
 # tools/faces/subset_face.py (fontTools), and cut again when a source changes.

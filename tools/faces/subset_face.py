@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Cuts a face down to the characters the window shows and gives it a family name of its own.
 
     subset_face.py OUT FAMILY FONTFILE FACE_INDEX SOURCE...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws every picture of the program with QPainter, so that all of them are our own and can be
 // reproduced: imagegen <output folder>. The desktop's icons go in its subfolder desktop/.
 #include "board/ProgramIcon.h"

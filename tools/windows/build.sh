@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the portable Windows x64 build on Debian 12: installs what is missing with apt, builds Qt's
 # qtbase for Windows from Debian's own qt6-base source once (cached outside the work tree), then
 # cross-compiles the game into build-windows/ and packs build-windows/sorvika-windows-x64.zip and,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds libxml2 for Windows once, from Debian 12's own source (its security patches applied), with
 # MinGW-w64 into the cache that the Windows Qt lives in, and prints where it went. Static, and only
 # what the game's side panel uses (the HTML parser and its tree): no iconv, ICU, zlib, lzma, Python,

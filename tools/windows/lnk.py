@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads a Windows shortcut (.lnk, the Shell Link format) and prints what it points at, one field a
 line:  target=..., working_dir=..., icon=..., icon_index=N.   lnk.py FILE"""
 import struct

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiles for 64-bit Windows with Debian's MinGW-w64 (posix threads, which Qt's std::thread
 # use needs). Used both for building Qt itself and for building the game against that Qt.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installer check under Wine, in a Wine prefix of its own (a fresh user), on the X display it is given
 # (test.sh runs it under xvfb-run), as a player on a Chinese desktop:
 #   - `msiexec /i … /qn` installs without an administrator into %LOCALAPPDATA%\Programs\Sorvika the

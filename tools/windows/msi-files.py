@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the WiX includes that list the packed game for the MSI (resources/windows/sorvika.wxs.in):
 
     msi-files.py STAGE OUT-FOLDER      writes OUT-FOLDER/files.wxi and OUT-FOLDER/file-refs.wxi

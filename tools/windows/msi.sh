@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Windows installer from the packed game that build.sh left in build-windows/package:
 #
 #   tools/windows/msi.sh OUT.msi [VERSION]

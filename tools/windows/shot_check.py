@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads a screenshot of the game's client area (752x575) and checks one thing on it.
 
     shot_check.py help SHOT          the help page's Chinese text is drawn in the side panel

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up check of the packed Windows game under Wine, on the X display it is given (test.sh runs it
 # under xvfb-run): unpacks the zip into a fresh folder, starts sorvika.exe and checks, from
 # screenshots and from the profile file, that

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tests the Windows build under Wine on this Debian machine: every test executable, cross-compiled and
 # run by CTest with Wine as the emulator (those that talk to a game server against one built for this
 # machine, on loopback), then the start-up check of the packed sorvika.exe (startup-check.sh) and the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a Windows program of the cross build under Wine: CTest's emulator for the test executables,
 # and the start-up check's launcher. The Wine prefix lives in the cache beside the Windows Qt; the test
 # executables find the Qt and MinGW runtime DLLs through WINEPATH.
