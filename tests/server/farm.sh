@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Runs the deployment the README describes, on loopback: INSTANCES copies of sorvika-server on one
+# Runs the deployment docs/server.md describes, on loopback: INSTANCES copies of sorvika-server on one
 # database behind nginx with the shipped site (server/deploy/sorvika-nginx.conf), nginx as the
 # calling user with its own configuration, pid, logs and temporary files in FOLDER:
 #   farm.sh FOLDER INSTANCES DATABASE [SERVER-OPTION...]

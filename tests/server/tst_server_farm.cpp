@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Two instances of the server on one PostgreSQL database behind nginx, as the README deploys them
+// Two instances of the server on one PostgreSQL database behind nginx, as docs/server.md deploys them
 // (tests/server/farm.sh), driven through nginx from 127.0.0.2 and 127.0.0.3 as two players would.
 // Runs under with-postgres.sh, which provides the database.
 #include "ServerKit.h"
