@@ -5,7 +5,6 @@
 #include "app/Dialogs.h"
 #include "app/ProfileNotice.h"
 #include "app/TAboutBox.h"
-#include "online/webview/TWebBrowser.h"
 #include "game/Levels.h"
 #include "game/Nickname.h"
 #include "game/ProfileCodec.h"
@@ -15,6 +14,7 @@
 #include "online/HelpPage.h"
 #include "online/Protocol.h"
 #include "online/UploadUrl.h"
+#include "webview/TWebBrowser.h"
 
 #include <QCloseEvent>
 #include <QEvent>

@@ -20,7 +20,9 @@
 class IDialogs;
 struct ProfileNotice;
 class QDialog;
+namespace webview {
 class TWebBrowser;
+} // namespace webview
 namespace game {
 class ProfileStore;
 struct ProfileReport;
@@ -61,7 +63,7 @@ public:
     QLabel* Label3 = nullptr;
     QLineEdit* ednetOrder = nullptr;
     QCheckBox* CheckBox1 = nullptr;
-    TWebBrowser* WB = nullptr;
+    webview::TWebBrowser* WB = nullptr;
     TImage* Image3 = nullptr;
     QLineEdit* edMinTime = nullptr;
     QLabel* Label4 = nullptr;

@@ -6,7 +6,7 @@
 #include "app/Pictures.h"
 #include "app/WindowPlace.h"
 #include "app/TForm1.h"
-#include "online/webview/TWebBrowser.h"
+#include "webview/TWebBrowser.h"
 
 #include <QHBoxLayout>
 #include <QTimer>
@@ -135,7 +135,7 @@ void TForm1::buildSidePanel() {
     lblTime->setPalette(clockPalette);
     lblTime->setAutoFillBackground(true);
 
-    WB = new TWebBrowser(Panel1);
+    WB = new webview::TWebBrowser(Panel1);
     WB->setGeometry(3, 184, 209, 369);
 
     Image3 = new TImage(Panel1, {537, 557}, ownPicture(QStringLiteral(":/images/background.png")));

@@ -7,10 +7,10 @@
 #include "app/Caption.h"
 #include "app/TAboutBox.h"
 #include "app/TForm1.h"
-#include "online/webview/TWebBrowser.h"
 #include "game/ProfileCodec.h"
 #include "game/ProfileFile.h"
 #include "online/CheckValues.h"
+#include "webview/TWebBrowser.h"
 
 #include <QDir>
 #include <QFile>
@@ -732,7 +732,7 @@ private slots:
         p.Abc1 += breakFirst;
         p.Abc2 += breakSecond;
         Window w(bytesOf(p));
-        QSignalSpy navigations(w.form->WB, &TWebBrowser::navigateRequested);
+        QSignalSpy navigations(w.form->WB, &webview::TWebBrowser::navigateRequested);
         w.form->BtnInternetClick();
         QCOMPARE(w.dialogs.take(), box.isEmpty() ? QStringList() : QStringList{box});
         QCOMPARE(w.form->StatusBar1->panelText(4), panel4);
@@ -789,7 +789,7 @@ private slots:
         game::setProfileName(p, name);
         Window w(bytesOf(p));
         QCOMPARE(w.form->edMinTime->text(), QStringLiteral("***")); // no best time either way
-        QSignalSpy navigations(w.form->WB, &TWebBrowser::navigateRequested);
+        QSignalSpy navigations(w.form->WB, &webview::TWebBrowser::navigateRequested);
         w.form->BtnInternetClick();
         QCOMPARE(w.dialogs.take(), QStringList{box});
         QCOMPARE(w.form->StatusBar1->panelText(4), QString());
@@ -799,7 +799,7 @@ private slots:
 
     void leaderboardWorksInEveryState() {
         Window w;
-        QSignalSpy navigations(w.form->WB, &TWebBrowser::navigateRequested);
+        QSignalSpy navigations(w.form->WB, &webview::TWebBrowser::navigateRequested);
         w.form->BtnViewListClick();
         w.form->btnStartClick();
         w.form->BtnViewListClick();

@@ -161,7 +161,7 @@ QByteArray slowImages(Loopback& site, int count, int intervalMs, int side) {
 
 } // namespace hostile
 
-bool hoverUntilToolTip(TWebBrowser& view, int position) {
+bool hoverUntilToolTip(webview::TWebBrowser& view, int position) {
     view.activateWindow();
     if (!QTest::qWaitForWindowActive(&view)) return false;
     QTextCursor c(view.document());
@@ -173,7 +173,7 @@ bool hoverUntilToolTip(TWebBrowser& view, int position) {
 }
 
 bool PanelFixture::showView() {
-    wb_ = std::make_unique<TWebBrowser>();
+    wb_ = std::make_unique<webview::TWebBrowser>();
     wb_->resize(209, 369); // the side panel's view
     wb_->setExternalOpener([this](const QUrl& url) { openedExternally_ << url; });
     wb_->setTimeoutMs(1500);
@@ -182,7 +182,7 @@ bool PanelFixture::showView() {
 }
 
 bool PanelFixture::load(const std::function<void()>& start) {
-    QSignalSpy finished(wb_.get(), &TWebBrowser::loadFinished);
+    QSignalSpy finished(wb_.get(), &webview::TWebBrowser::loadFinished);
     start();
     if (finished.isEmpty() && !finished.wait(15000)) return false;
     return finished.size() == 1 && finished.first().first().toBool();
@@ -208,7 +208,7 @@ bool PanelFixture::clickLink(const QString& hrefPart) {
     return false;
 }
 
-QStringList shownLines(const TWebBrowser& view) {
+QStringList shownLines(const webview::TWebBrowser& view) {
     QStringList lines;
     for (const QString& l : view.toPlainText().split(QChar::LineSeparator).join('\n').split('\n')) {
         if (!l.trimmed().isEmpty()) lines << l.trimmed();

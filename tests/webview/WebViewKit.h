@@ -5,7 +5,7 @@
 // bytes, the hostile pages the panel is tried with, and the panel as the tests drive it.
 #include "game/TProfile.h"
 #include "app/process/ProcessEnd.h"
-#include "online/webview/TWebBrowser.h"
+#include "webview/TWebBrowser.h"
 
 #include <QApplication>
 
@@ -79,13 +79,13 @@ QByteArray slowImages(Loopback& site, int count, int intervalMs, int side);
 
 // Rests the pointer on the character at `position` of the view, as the system would deliver its
 // moves (what wakes a tooltip up; over the active window only), until a tooltip shows.
-bool hoverUntilToolTip(TWebBrowser& view, int position);
+bool hoverUntilToolTip(webview::TWebBrowser& view, int position);
 
 // The panel as the tests drive it: a view of the side panel's size whose links to other sites are
 // caught in openedExternally_.
 class PanelFixture : public QObject {
 protected:
-    std::unique_ptr<TWebBrowser> wb_;
+    std::unique_ptr<webview::TWebBrowser> wb_;
     QList<QUrl> openedExternally_;
 
     bool showView();
@@ -97,7 +97,7 @@ protected:
 };
 
 // The visible lines of what the view shows.
-QStringList shownLines(const TWebBrowser& view);
+QStringList shownLines(const webview::TWebBrowser& view);
 
 // A profile with the given stored name bytes and best time, signed as the game signs it.
 TProfile signedProfile(const QByteArray& gbkName, int32_t level, int32_t minTime, int32_t uid);

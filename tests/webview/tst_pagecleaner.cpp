@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The cleaner every page of the side panel goes through, on its own: what it keeps of a page, what
 // it refuses, and the bound it puts on libxml2's own cost.
-#include "online/webview/PageCleaner.h"
-#include "online/webview/PageWorker.h"
-#include "online/webview/TagScan.h"
-#include "online/webview/WebPage.h"
+#include "webview/PageCleaner.h"
+#include "webview/PageWorker.h"
+#include "webview/TagScan.h"
+#include "webview/WebPage.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -19,12 +19,12 @@ namespace {
 const QUrl kPage("http://game.example:8080/dir/page.php");
 
 // The rebuilt body, between <body ...> and </body>.
-QString body(const online::CleanPage& page) {
+QString body(const webview::CleanPage& page) {
     const qsizetype start = page.html.indexOf(u'>', page.html.indexOf(u"<body")) + 1;
     return page.html.mid(start, page.html.lastIndexOf(u"</body>") - start);
 }
 
-QString head(const online::CleanPage& page) {
+QString head(const webview::CleanPage& page) {
     const qsizetype start = page.html.indexOf(u"<head>") + 6;
     return page.html.mid(start, page.html.indexOf(u"</head>") - start);
 }
@@ -118,7 +118,7 @@ private slots:
     void keepsAShortListCheckingEveryValue() {
         QFETCH(QString, page);
         QFETCH(QString, kept);
-        const online::CleanPage clean = online::cleanPage(page, kPage);
+        const webview::CleanPage clean = webview::cleanPage(page, kPage);
         QVERIFY(!clean.refused);
         QCOMPARE(body(clean), kept);
     }
@@ -130,20 +130,22 @@ private slots:
         const QString longPath = "/" + QString("p").repeated(60 * 1024);
         const QUrl site("http://game.example:8080/phb.php");
         QTest::newRow("a redirect to another site, 60,000 characters")
-            << online::offSitePage(site, QUrl("http://other.example" + longPath)) << false;
+            << webview::offSitePage(site, QUrl("http://other.example" + longPath)) << false;
         QTest::newRow("a redirect to another site, short")
-            << online::offSitePage(site, QUrl("https://other.example/x?y=1")) << true;
+            << webview::offSitePage(site, QUrl("https://other.example/x?y=1")) << true;
         QTest::newRow("an error on a path of 60 KB")
-            << online::errorPage(online::PageFailure::TooManyRedirects, QUrl("http://game.example" + longPath))
+            << webview::errorPage(webview::PageFailure::TooManyRedirects,
+                                  QUrl("http://game.example" + longPath))
             << false;
         QTest::newRow("a reason phrase of 1 MB")
-            << online::errorPage(online::PageFailure::NoPage, site, "HTTP 404 " + QString("x").repeated(1 << 20))
+            << webview::errorPage(webview::PageFailure::NoPage, site,
+                                  "HTTP 404 " + QString("x").repeated(1 << 20))
             << false;
     }
     void ownPagesAlwaysFit() {
         QFETCH(QString, html);
         QFETCH(bool, offersLink);
-        const online::CleanPage page = online::cleanPage(html, QUrl("http://game.example:8080/"));
+        const webview::CleanPage page = webview::cleanPage(html, QUrl("http://game.example:8080/"));
         QVERIFY2(!page.refused, page.refusedBy);
         QVERIFY(page.html.size() < 4000);
         QCOMPARE(page.html.contains("<a href="), offersLink);
@@ -169,19 +171,20 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, contentType);
         QFETCH(QString, text);
-        QCOMPARE(online::decodePage(body, contentType), text);
+        QCOMPARE(webview::decodePage(body, contentType), text);
     }
 
     // The panel fetches plain http alone; https is another site, opened by the desktop's browser.
     void addresses() {
-        QVERIFY(online::panelFetches(QUrl("http://game.example:8080/phb.php")));
-        QVERIFY(!online::panelFetches(QUrl("https://game.example/phb.php")));
-        QVERIFY(online::isWebAddress(QUrl("https://game.example/phb.php")));
+        QVERIFY(webview::panelFetches(QUrl("http://game.example:8080/phb.php")));
+        QVERIFY(!webview::panelFetches(QUrl("https://game.example/phb.php")));
+        QVERIFY(webview::isWebAddress(QUrl("https://game.example/phb.php")));
         for (const char* other : {"file:///etc/passwd", "http:///nohost", "javascript:x", "about:blank"})
-            QVERIFY2(!online::isWebAddress(QUrl(other)), other);
+            QVERIFY2(!webview::isWebAddress(QUrl(other)), other);
         const QUrl page("http://game.example/phb.php");
-        QCOMPARE(online::linkAction(page, QUrl("https://game.example/phb.php")), online::LinkAction::OpenExternally);
-        QCOMPARE(online::linkAction(page, QUrl("http://game.example/x")), online::LinkAction::Navigate);
+        QCOMPARE(webview::linkAction(page, QUrl("https://game.example/phb.php")),
+                 webview::LinkAction::OpenExternally);
+        QCOMPARE(webview::linkAction(page, QUrl("http://game.example/x")), webview::LinkAction::Navigate);
     }
 
     // PNG alone, known by its signature before a decoder sees it.
@@ -195,16 +198,17 @@ private slots:
             image.save(&buffer, format);
             return bytes;
         };
-        QCOMPARE(online::decodeImage(encoded("PNG")).size(), QSize(8, 8));
-        QVERIFY(online::decodeImage(encoded("BMP")).isNull());
-        QVERIFY(online::decodeImage(QByteArray::fromHex("ffd8ffe0") + encoded("PNG")).isNull()); // a JPEG's start
-        QVERIFY(online::decodeImage("GIF89a" + encoded("PNG")).isNull());
-        QVERIFY(online::decodeImage(encoded("PNG").left(40)).isNull()); // cut short
+        QCOMPARE(webview::decodeImage(encoded("PNG")).size(), QSize(8, 8));
+        QVERIFY(webview::decodeImage(encoded("BMP")).isNull());
+        QVERIFY(webview::decodeImage(QByteArray::fromHex("ffd8ffe0") + encoded("PNG"))
+                    .isNull()); // a JPEG's start
+        QVERIFY(webview::decodeImage("GIF89a" + encoded("PNG")).isNull());
+        QVERIFY(webview::decodeImage(encoded("PNG").left(40)).isNull()); // cut short
     }
 
     // Whatever an image's address says, what is fetched is an address on the page's own site.
     void imagesAreAddressesOnThePageSite() {
-        const online::CleanPage page = online::cleanPage(
+        const webview::CleanPage page = webview::cleanPage(
             QString(
                 R"(<img src="/a.png"><img src=":/x.png"><img src="/etc/passwd"><img src="a.png"><img src="/a.png">)"),
             kPage);
@@ -215,7 +219,7 @@ private slots:
     }
 
     void headTitleAndStyle() {
-        const online::CleanPage page = online::cleanPage(
+        const webview::CleanPage page = webview::cleanPage(
             QString(
                 "<title> 排行榜\n </title><style>@import url(file:///etc/passwd); BODY, .t, p.x, div p, *, "
                 "#id {"
@@ -240,24 +244,24 @@ private slots:
     void sameOnAnyThread() {
         const QString page =
             "<p class=t>a<b>b</b></p><table><tr><td>c</td></tr></table><style>p{color:red}</style>";
-        const online::CleanPage here = online::cleanPage(page, kPage);
-        online::CleanPage there;
-        std::thread([&] { there = online::cleanPage(page, kPage); }).join();
+        const webview::CleanPage here = webview::cleanPage(page, kPage);
+        webview::CleanPage there;
+        std::thread([&] { there = webview::cleanPage(page, kPage); }).join();
         QVERIFY(!here.html.isEmpty());
         QCOMPARE(there.html, here.html);
     }
 
     void plainText() {
-        const online::CleanPage page = online::cleanPlainText(QString("<b>a</b>\tb\u2029c\r\nd\u0000"));
+        const webview::CleanPage page = webview::cleanPlainText(QString("<b>a</b>\tb\u2029c\r\nd\u0000"));
         QVERIFY(page.plainText && !page.refused);
         QCOMPARE(page.html, QString("<b>a</b>\tb c\nd"));
-        QCOMPARE(online::cleanPlainText(QString("x\n").repeated(5000)).refusedBy, "elements");
-        QCOMPARE(online::cleanPlainText(QString("x").repeated(7000)).refusedBy, "block");
+        QCOMPARE(webview::cleanPlainText(QString("x\n").repeated(5000)).refusedBy, "elements");
+        QCOMPARE(webview::cleanPlainText(QString("x").repeated(7000)).refusedBy, "block");
     }
 
     // Each bound holds where it says: a page at it is shown, one step beyond is refused whole.
     void refusedBeyondTheBounds_data() {
-        const online::PageBounds b;
+        const webview::PageBounds b;
         QTest::addColumn<QString>("atTheBound");
         QTest::addColumn<QString>("beyond");
         QTest::addColumn<QString>("bound");
@@ -331,9 +335,9 @@ private slots:
         QFETCH(QString, atTheBound);
         QFETCH(QString, beyond);
         QFETCH(QString, bound);
-        const online::CleanPage shown = online::cleanPage(atTheBound, kPage);
+        const webview::CleanPage shown = webview::cleanPage(atTheBound, kPage);
         QVERIFY2(!shown.refused, shown.refusedBy);
-        const online::CleanPage refused = online::cleanPage(beyond, kPage);
+        const webview::CleanPage refused = webview::cleanPage(beyond, kPage);
         QVERIFY(refused.refused);
         QCOMPARE(QString(refused.refusedBy), bound);
         QVERIFY(refused.html.isEmpty());
@@ -362,7 +366,7 @@ private slots:
     }
     void attributeScanNeverCountsLess() {
         QFETCH(QByteArray, html);
-        QVERIFY(online::mostAttributesInOneTag(html, 1000) >= mostAttributesParsed(html));
+        QVERIFY(webview::mostAttributesInOneTag(html, 1000) >= mostAttributesParsed(html));
     }
 };
 

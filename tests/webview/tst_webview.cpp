@@ -5,8 +5,8 @@
 #include "WebViewKit.h"
 #include "online/HelpPage.h"
 #include "online/UploadUrl.h"
-#include "online/webview/TWebBrowser.h"
-#include "online/webview/WebPage.h"
+#include "webview/TWebBrowser.h"
+#include "webview/WebPage.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -143,10 +143,10 @@ private slots:
         QTest::addColumn<QString>("says");
         QTest::newRow("unreachable") << QByteArray("closed port") << "无法连接到服务器 127.0.0.1:%1。";
         QTest::newRow("too large, said up front")
-            << htmlPage(QByteArray(online::kMaxPageBytes + 1, 'x')) << "返回的页面超过 1 MB";
+            << htmlPage(QByteArray(webview::kMaxPageBytes + 1, 'x')) << "返回的页面超过 1 MB";
         QTest::newRow("too large, no length given")
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n") +
-                   QByteArray(online::kMaxPageBytes + 100, 'x')
+                   QByteArray(webview::kMaxPageBytes + 100, 'x')
             << "返回的页面超过 1 MB";
         QTest::newRow("no answer in time") // the time-out in force, the fixture's
             << QByteArray("hang") << "服务器 127.0.0.1:%1 在 1.5 秒内没有应答。";
@@ -232,14 +232,14 @@ private slots:
         const QByteArray page = hostile::slowImages(site_, 6, 200, 4);
         site_.routes["/images"] = htmlPage(page + "<p>images</p>");
         site_.routes["/after"] = htmlPage("<p>after</p>");
-        QSignalSpy loaded(wb_.get(), &TWebBrowser::imageLoaded);
+        QSignalSpy loaded(wb_.get(), &webview::TWebBrowser::imageLoaded);
         int mostInFlight = 0;
-        connect(wb_.get(), &TWebBrowser::imageLoaded, this,
+        connect(wb_.get(), &webview::TWebBrowser::imageLoaded, this,
                 [&] { mostInFlight = std::max(mostInFlight, wb_->imagesInFlight()); });
         QVERIFY(navigate(site_.url("/images")));
-        QCOMPARE(wb_->imagesInFlight(), TWebBrowser::kMaxImagesInFlight);
+        QCOMPARE(wb_->imagesInFlight(), webview::TWebBrowser::kMaxImagesInFlight);
         QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 6, 15000); // each gave up at its deadline
-        QVERIFY(mostInFlight <= TWebBrowser::kMaxImagesInFlight);
+        QVERIFY(mostInFlight <= webview::TWebBrowser::kMaxImagesInFlight);
         for (int i = 0; i < 6; ++i)
             QVERIFY(wb_->pageImage(i).isNull());
         if (kServerSeesResets) QTRY_COMPARE(site_.open, 0);
@@ -249,7 +249,7 @@ private slots:
         // A press while they trickle.
         loaded.clear();
         QVERIFY(navigate(site_.url("/images")));
-        if (kServerSeesResets) QTRY_COMPARE(site_.open, TWebBrowser::kMaxImagesInFlight);
+        if (kServerSeesResets) QTRY_COMPARE(site_.open, webview::TWebBrowser::kMaxImagesInFlight);
         QVERIFY(navigate(site_.url("/after")));
         QCOMPARE(shownLines(*wb_), QStringList{"after"});
         if (kServerSeesResets) QTRY_COMPARE(site_.open, 0);
@@ -309,7 +309,7 @@ private slots:
         site_.routes["/file"] = response("302 Found", "Location: file:///etc/passwd\r\n", {});
         site_.routes["/tls"] =
             response("301 Moved Permanently", "Location: https://" + site_.site().toLatin1() + "/\r\n", {});
-        QSignalSpy navigations(wb_.get(), &TWebBrowser::navigateRequested);
+        QSignalSpy navigations(wb_.get(), &webview::TWebBrowser::navigateRequested);
         QVERIFY(!navigate(site_.url("/away")));
         QVERIFY2(shownLines(*wb_).join('\n').contains("转到了 example.org"),
                  qPrintable(shownLines(*wb_).join('\n')));
@@ -374,7 +374,7 @@ private slots:
                                           "<a href=\"javascript:alert(1)\">js</a> "
                                           "<a href=\"file:///etc/passwd\">file</a> <a href=\"" + tls + "\">tls</a>");
         QVERIFY(navigate(site_.url("/links")));
-        QSignalSpy navigations(wb_.get(), &TWebBrowser::navigateRequested);
+        QSignalSpy navigations(wb_.get(), &webview::TWebBrowser::navigateRequested);
         QVERIFY(clickLink("example.org"));
         QVERIFY(clickLink("/secure"));
         // Addresses the panel never opens are no links at all: their text shows, nothing to click.
@@ -390,7 +390,7 @@ private slots:
     void newerNavigationCancelsTheOneInFlight() {
         site_.routes["/slow"] = "hang";
         site_.routes["/fast"] = htmlPage("<p>fast</p>");
-        QSignalSpy finished(wb_.get(), &TWebBrowser::loadFinished);
+        QSignalSpy finished(wb_.get(), &webview::TWebBrowser::loadFinished);
         wb_->Navigate(site_.url("/slow"));
         // The player sees that it loads: a busy pointer at once, a short line once it takes a while.
         QVERIFY(wb_->isLoading());
@@ -419,12 +419,12 @@ private slots:
         };
         site_.routes["/i.png"] = png(4, 4);
         other.routes["/i.png"] = png(4, 4);
-        site_.routes["/wide.png"] = png(online::kMaxImageSide + 1, 4);
+        site_.routes["/wide.png"] = png(webview::kMaxImageSide + 1, 4);
         site_.routes["/text.png"] = response("200 OK", "Content-Type: image/png\r\n", "<svg></svg>");
         site_.routes["/img"] = htmlPage("<img src=\"" + other.url("/i.png").toLatin1() +
                                         "\"><img src=\"file:///etc/hostname\"><img src=\"/i.png\">"
                                         "<img src=\"/wide.png\"><img src=\"/text.png\">");
-        QSignalSpy loaded(wb_.get(), &TWebBrowser::imageLoaded);
+        QSignalSpy loaded(wb_.get(), &webview::TWebBrowser::imageLoaded);
         QVERIFY(navigate(site_.url("/img")));
         QTRY_COMPARE(loaded.size(), 3);
         QStringList paths = site_.paths();
@@ -475,10 +475,11 @@ private slots:
         site_.routes["/local"] = htmlPage(page);
         // What may go out: the page, then its images as requests to its own site.
         QStringList expected{"/local"};
-        for (const QUrl& image : online::cleanPage(QString::fromUtf8(page), QUrl(site_.url("/local"))).images)
+        for (const QUrl& image :
+             webview::cleanPage(QString::fromUtf8(page), QUrl(site_.url("/local"))).images)
             expected << image.toString(QUrl::FullyEncoded | QUrl::RemoveScheme | QUrl::RemoveAuthority);
         QVERIFY(expected.contains("/etc/passwd") && expected.contains(png));
-        QSignalSpy loaded(wb_.get(), &TWebBrowser::imageLoaded);
+        QSignalSpy loaded(wb_.get(), &webview::TWebBrowser::imageLoaded);
         QVERIFY(navigate(site_.url("/local")));
         QVERIFY(shownLines(*wb_).contains("shown"));
         QTRY_COMPARE(loaded.size(), expected.size() - 1);

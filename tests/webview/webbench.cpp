@@ -14,8 +14,8 @@
 #include "ServerKit.h"
 #include "WebViewKit.h"
 #include "online/HelpPage.h"
-#include "online/webview/PageWorker.h"
-#include "online/webview/TWebBrowser.h"
+#include "webview/PageWorker.h"
+#include "webview/TWebBrowser.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -37,14 +37,14 @@ namespace {
 constexpr qsizetype kMB = 1024 * 1024 - 4096; // a little under the panel's limit, headers included
 
 struct Case {
-    Case(QString n, QByteArray a, int i = 0, std::function<void(TWebBrowser&)> s = {})
+    Case(QString n, QByteArray a, int i = 0, std::function<void(webview::TWebBrowser&)> s = {})
         : name(std::move(n)), answer(std::move(a)), images(i), show(std::move(s)) {}
     Case(QString n, Loopback::Stream s, int i = 0) : name(std::move(n)), stream(std::move(s)), images(i) {}
     QString name;
     QByteArray answer;                      // the whole HTTP answer
     Loopback::Stream stream;                // or one that never ends
     int images = 0;                         // images the view is expected to fetch
-    std::function<void(TWebBrowser&)> show; // instead of a navigation (the help page)
+    std::function<void(webview::TWebBrowser&)> show; // instead of a navigation (the help page)
 };
 
 // The window thread's own processor time so far. On a busy machine a turn of the loop can take
@@ -125,15 +125,15 @@ struct Run {
     QString ownPage; // the line that says why, when the panel showed its own page
 };
 
-Run runOnce(TWebBrowser& view, Loopback& site, const Case& c) {
+Run runOnce(webview::TWebBrowser& view, Loopback& site, const Case& c) {
     view.Navigate(QStringLiteral("about:blank"));
     runUntil([] { return false; }, 50);
     site.routes["/page"] = c.answer;
     site.streams.remove("/page");
     if (!c.stream.piece.isEmpty()) site.streams["/page"] = c.stream;
     Heartbeat heartbeat;
-    QSignalSpy finished(&view, &TWebBrowser::loadFinished);
-    QSignalSpy images(&view, &TWebBrowser::imageLoaded);
+    QSignalSpy finished(&view, &webview::TWebBrowser::loadFinished);
+    QSignalSpy images(&view, &webview::TWebBrowser::imageLoaded);
     QElapsedTimer sinceStart;
     heartbeat.start();
     sinceStart.start();
@@ -228,7 +228,7 @@ double decodeMs(const QByteArray& bytes, bool& decoded) {
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer t;
         t.start();
-        decoded = !online::decodeImage(bytes).isNull();
+        decoded = !webview::decodeImage(bytes).isNull();
         worst = std::max(worst, t.nsecsElapsed() / 1e6);
     }
     return worst;
@@ -276,7 +276,7 @@ int main(int argc, char** argv) {
 
     const QByteArray blocks1 = QByteArray("<p>") + QByteArray("数").repeated(5990);
 
-    const online::PageBounds bounds;
+    const webview::PageBounds bounds;
     QByteArray mostFaces;
     for (int f = 0; f < bounds.fontFamilies; ++f)
         for (int z = 0; z < bounds.fontSizes; ++z)
@@ -303,7 +303,7 @@ int main(int argc, char** argv) {
         {"help page (written, not fetched)",
          {},
          0,
-         [](TWebBrowser& v) { v.WriteDocument(online::helpPageDocument()); }},
+         [](webview::TWebBrowser& v) { v.WriteDocument(online::helpPageDocument()); }},
         {"leaderboard, 50 rows (game server)",
          response("200 OK",
                   board.headers.contains("charset") ? "Content-Type: text/html; charset=utf-8\r\n"
@@ -376,7 +376,7 @@ int main(int argc, char** argv) {
                     decoded ? "shown" : "refused");
     }
 
-    TWebBrowser view;
+    webview::TWebBrowser view;
     view.resize(209, 369);
     view.setExternalOpener([](const QUrl&) {});
     view.show();

@@ -10,7 +10,7 @@
 #include "ServerKit.h"
 #include "WebViewKit.h"
 #include "online/HelpPage.h"
-#include "online/webview/TWebBrowser.h"
+#include "webview/TWebBrowser.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,7 +24,7 @@
 
 namespace {
 
-void save(TWebBrowser& view, const QString& folder, const char* name) {
+void save(webview::TWebBrowser& view, const QString& folder, const char* name) {
     // Let the layout, the scroll bars and any image settle before the picture is taken.
     QTest::qWait(300);
     const QString file = QDir(folder).filePath(QString::fromLatin1(name));
@@ -41,8 +41,8 @@ void save(TWebBrowser& view, const QString& folder, const char* name) {
     if (!whole.save(wholeFile)) qFatal("cannot write %s", qPrintable(wholeFile));
 }
 
-void navigate(TWebBrowser& view, const QString& url) {
-    QSignalSpy finished(&view, &TWebBrowser::loadFinished);
+void navigate(webview::TWebBrowser& view, const QString& url) {
+    QSignalSpy finished(&view, &webview::TWebBrowser::loadFinished);
     view.Navigate(url);
     if (finished.isEmpty() && !finished.wait(15000)) qFatal("no page from %s", qPrintable(url));
 }
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     startServerWithPlayers(server, dir.path(), 60, QStringLiteral("玩家%1号"));
     const QString site = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
 
-    TWebBrowser view;
+    webview::TWebBrowser view;
     view.resize(209, 369);
     view.show();
     if (!QTest::qWaitForWindowExposed(&view)) qFatal("view not exposed");
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         save(view, folder, qPrintable(QStringLiteral("answer-%1.png").arg(QLatin1String(name))));
     }
     navigate(view, hostileSite.url("/images"));
-    QSignalSpy images(&view, &TWebBrowser::imageLoaded);
+    QSignalSpy images(&view, &webview::TWebBrowser::imageLoaded);
     while (images.size() < 6 && images.wait(15000)) {
     }
     save(view, folder, "answer-slow-images.png");

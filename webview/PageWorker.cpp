@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "online/webview/PageWorker.h"
+#include "webview/PageWorker.h"
 
-#include "online/webview/WebPage.h"
+#include "webview/WebPage.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QImageReader>
 
+namespace webview {
+
 void PageWorker::prepare(quint64 generation, const QByteArray& body, const QByteArray& contentType, bool html,
-                         const QUrl& url, const online::PageBounds& bounds, const ViewArea& area) {
+                         const QUrl& url, const PageBounds& bounds, const ViewArea& area) {
     if (generation < wanted_->load()) return;
-    const QString text = online::decodePage(body, contentType);
+    const QString text = decodePage(body, contentType);
     PreparedPage ready;
-    ready.page = html ? online::cleanPage(text, url, bounds) : online::cleanPlainText(text, bounds);
+    ready.page = html ? cleanPage(text, url, bounds) : cleanPlainText(text, bounds);
     if (!ready.page.refused && generation >= wanted_->load()) {
         PanelDocument* doc = makePanelDocument(ready.page, font_, margin_);
         if (!ready.page.images.isEmpty()) ready.imagePositions = imagePositions(*doc);
@@ -34,10 +36,8 @@ void PageWorker::prepare(quint64 generation, const QByteArray& body, const QByte
 
 void PageWorker::decodeImage(quint64 generation, int index, const QByteArray& bytes) {
     if (generation < wanted_->load()) return;
-    emit imageDecoded(generation, index, online::decodeImage(bytes));
+    emit imageDecoded(generation, index, webview::decodeImage(bytes));
 }
-
-namespace online {
 
 QImage decodeImage(const QByteArray& bytes) {
     // PNG alone, known by its signature before any decoder sees a byte: the panel's images are the
@@ -59,4 +59,4 @@ QImage decodeImage(const QByteArray& bytes) {
     return image;
 }
 
-} // namespace online
+} // namespace webview

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "online/webview/WebPage.h"
+#include "webview/WebPage.h"
 
 #include "codec/Gb18030.h"
 #include "codec/Gbk.h"
-#include "online/webview/PageCleaner.h"
+#include "webview/PageCleaner.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
 
-namespace online {
+namespace webview {
 namespace {
 
 const QRegularExpression& charsetParameter() {
@@ -174,4 +174,4 @@ QString loadingPage(const QUrl& url) {
     return ownPage(QStringLiteral("正在加载…<br><br>") + escaped(siteName(url)));
 }
 
-} // namespace online
+} // namespace webview

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "online/webview/HttpGet.h"
+#include "webview/HttpGet.h"
+
+namespace webview {
 
 namespace {
 
@@ -258,3 +260,5 @@ void HttpGet::finish(Failure failure) {
     abort();
     emit finished();
 }
+
+} // namespace webview

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "online/webview/PageCleaner.h"
+#include "webview/PageCleaner.h"
 
 #include <QHash>
 #include <QImage>
 #include <QList>
 #include <QTextDocument>
 #include <QTextObjectInterface>
+
+namespace webview {
 
 // What the panel shows: a rich-text document made from a cleaned page. The rich-text engine
 // resolves no resource of it by itself: where it would read a file, a device or a data: address
@@ -52,7 +54,9 @@ private:
 // A document of the cleaned page, laid out by nothing yet: the page's HTML (or plain text) with
 // browser line heights. `font` is the view's, `margin` the space around the text. Any thread may
 // make one; the view lays it out in its own.
-PanelDocument* makePanelDocument(const online::CleanPage& page, const QFont& font, int margin);
+PanelDocument* makePanelDocument(const CleanPage& page, const QFont& font, int margin);
 
 // Where each image stands in the document, by its index, so that its arrival lays out only its lines.
 QHash<int, QList<int>> imagePositions(const QTextDocument& doc);
+
+} // namespace webview

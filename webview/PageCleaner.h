@@ -9,7 +9,7 @@
 // Every page the side panel shows is parsed by an HTML parser made for hostile input (libxml2's)
 // and rebuilt from a short list of elements and attributes, each value checked: the rich-text
 // engine behind the panel is made for trusted text, and never sees the page's own markup.
-namespace online {
+namespace webview {
 
 // How much a page may hold; a page beyond any bound is refused whole, never cut. The bounds keep
 // the parse, the rebuild and the rich-text engine's layout of the largest page that passes within
@@ -64,4 +64,4 @@ CleanPage cleanPage(QStringView text, const QUrl& pageUrl, const PageBounds& bou
 // would take for breaks of its own.
 CleanPage cleanPlainText(QStringView text, const PageBounds& bounds = {});
 
-} // namespace online
+} // namespace webview

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace webview {
+
 // One GET over plain HTTP/1.1 on a connection of its own, for the side panel. The panel's pages
 // and images come from a server that is treated as hostile, so every part of the answer is bounded
 // here, as it arrives: the status line and each header line, the headers' count and total size,
@@ -104,3 +106,5 @@ private:
     QString socketErrorString_;
     bool ended_ = false;
 };
+
+} // namespace webview

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "online/webview/HttpGet.h"
-#include "online/webview/PageCleaner.h"
-#include "online/webview/PageWorker.h"
-#include "online/webview/PanelDocument.h"
+#include "webview/HttpGet.h"
+#include "webview/PageCleaner.h"
+#include "webview/PageWorker.h"
+#include "webview/PanelDocument.h"
 
 #include <QHash>
 #include <QPointer>
@@ -16,6 +16,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+
+namespace webview {
 
 // The side panel's web view. Every page it is meant to show is the program's own (the help page)
 // or the game server's, but those arrive over plain HTTP, so a page is treated as hostile: it is
@@ -50,7 +52,7 @@ public:
     using ExternalOpener = std::function<void(const QUrl&)>;
     void setExternalOpener(ExternalOpener opener) { openExternally_ = std::move(opener); }
     void setTimeoutMs(int ms) { timeoutMs_ = ms; }
-    void setPageBounds(const online::PageBounds& bounds) { bounds_ = bounds; }
+    void setPageBounds(const PageBounds& bounds) { bounds_ = bounds; }
 
     // The images of the page shown as they were decoded, by the cleaner's index.
     QImage pageImage(int index) const { return imageHandler_.image(index); }
@@ -71,7 +73,7 @@ signals:
 
     // To the worker thread.
     void prepareRequested(quint64 generation, const QByteArray& body, const QByteArray& contentType,
-                          bool html, const QUrl& url, const online::PageBounds& bounds, const ViewArea& area);
+                          bool html, const QUrl& url, const PageBounds& bounds, const ViewArea& area);
     void imageDecodeRequested(quint64 generation, int index, const QByteArray& bytes);
 
 protected:
@@ -88,7 +90,7 @@ private:
     void onImageDecoded(quint64 generation, int index, const QImage& image);
     void fail(int failure, const QString& detail = {});
     void showOwnPage(const QString& html, const QUrl& url, bool ok);
-    void showPage(const online::CleanPage& page, const QUrl& url);
+    void showPage(const CleanPage& page, const QUrl& url);
     void install(const PreparedPage& page, const QUrl& url);
     void endLoading(bool ok);
     void onAnchorClicked(const QUrl& link);
@@ -104,7 +106,7 @@ private:
     QTimer loadingHint_;
     int timeoutMs_;
     ExternalOpener openExternally_;
-    online::PageBounds bounds_;
+    PageBounds bounds_;
     quint64 generation_ = 0; // of the page being loaded or shown; results of older ones are dropped
     quint64 cleaning_ = 0;   // the generation being cleaned by the worker, 0 for none
     // The newest generation, for the worker to skip what no one waits for any more.
@@ -120,3 +122,5 @@ private:
     qint64 imagePixels_ = 0; // decoded so far for the page shown
     int formerResourceRequests_ = 0;
 };
+
+} // namespace webview

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "online/webview/PageCleaner.h"
-#include "online/webview/PanelDocument.h"
+#include "webview/PageCleaner.h"
+#include "webview/PanelDocument.h"
 
 #include <QByteArray>
 #include <QFont>
@@ -14,10 +14,12 @@
 #include <atomic>
 #include <memory>
 
+namespace webview {
+
 // A page made ready for the view: cleaned, and its document built (not laid out), handed over to
 // the view's thread.
 struct PreparedPage {
-    online::CleanPage page;                  // its html is left out: the document holds it
+    CleanPage page;                          // its html is left out: the document holds it
     std::shared_ptr<PanelDocument> document; // null when the page was refused
     QHash<int, QList<int>> imagePositions;
     // Taller than the view: the vertical scroll bar is there before the view lays the page out,
@@ -44,7 +46,7 @@ public:
         : wanted_(std::move(wanted)), viewThread_(viewThread), font_(font), margin_(margin) {}
 
     void prepare(quint64 generation, const QByteArray& body, const QByteArray& contentType, bool html,
-                 const QUrl& url, const online::PageBounds& bounds, const ViewArea& area);
+                 const QUrl& url, const PageBounds& bounds, const ViewArea& area);
     void decodeImage(quint64 generation, int index, const QByteArray& bytes);
 
 signals:
@@ -59,8 +61,6 @@ private:
     PanelImages noImages_; // sizes images for the measuring layout, as the view does before they come
 };
 
-namespace online {
-
 // An image of a page as the panel accepts it: PNG, no side above kMaxImageSide and no more than
 // kMaxImagePixels, checked from its header before a pixel is decoded; null for anything else (a
 // JPEG or GIF is refused by its first bytes).
@@ -69,8 +69,8 @@ constexpr qint64 kMaxImagePixels = 1024 * 1024;
 constexpr qint64 kMaxImageBytes = 1024 * 1024;
 QImage decodeImage(const QByteArray& bytes);
 
-} // namespace online
+} // namespace webview
 
-Q_DECLARE_METATYPE(PreparedPage)
-Q_DECLARE_METATYPE(ViewArea)
-Q_DECLARE_METATYPE(online::PageBounds)
+Q_DECLARE_METATYPE(webview::PreparedPage)
+Q_DECLARE_METATYPE(webview::ViewArea)
+Q_DECLARE_METATYPE(webview::PageBounds)

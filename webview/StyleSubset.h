@@ -10,7 +10,7 @@
 // The few CSS properties the panel's pages use, with every value parsed and written back in a form
 // of ours: a page's own text never reaches the rich-text engine's style code, so nothing in it can
 // name a resource (url(), @import) or lean on that code's corners.
-namespace online::style {
+namespace webview::style {
 
 // "#rrggbb" for "#rgb", "#rrggbb" or a colour name; nothing for anything else.
 std::optional<QString> colour(QStringView value);
@@ -40,4 +40,4 @@ Declarations declarations(QStringView text, FontUse* use = nullptr);
 // element.class) and the declarations above. Nothing when it holds more than maxRules such rules.
 std::optional<QString> styleSheet(QStringView text, int maxRules, FontUse* use = nullptr);
 
-} // namespace online::style
+} // namespace webview::style

@@ -3,7 +3,7 @@
 
 #include <QByteArrayView>
 
-namespace online {
+namespace webview {
 
 // The most attributes libxml2's HTML parser (2.9) could collect for one start tag of this text, or
 // a number above `stopAbove` as soon as that is certain. The parser compares each attribute with
@@ -16,4 +16,4 @@ namespace online {
 // text is read once.
 int mostAttributesInOneTag(QByteArrayView utf8, int stopAbove);
 
-} // namespace online
+} // namespace webview

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "online/webview/StyleSubset.h"
+#include "webview/StyleSubset.h"
 
 #include <QColor>
 #include <QList>
 
-namespace online::style {
+namespace webview::style {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -279,4 +279,4 @@ std::optional<QString> styleSheet(QStringView source, int maxRules, FontUse* use
     return out;
 }
 
-} // namespace online::style
+} // namespace webview::style

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "online/webview/TagScan.h"
+#include "webview/TagScan.h"
 
 #include <array>
 
-namespace online {
+namespace webview {
 namespace {
 
 // Where a reading of a start tag stands, after htmlParseStartTag and the functions it calls.
@@ -124,4 +124,4 @@ int mostAttributesInOneTag(QByteArrayView s, int stopAbove) {
     return most;
 }
 
-} // namespace online
+} // namespace webview

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "online/webview/PageCleaner.h"
+#include "webview/PageCleaner.h"
 
-#include "online/webview/StyleSubset.h"
-#include "online/webview/TagScan.h"
-#include "online/webview/WebPage.h"
+#include "webview/StyleSubset.h"
+#include "webview/TagScan.h"
+#include "webview/WebPage.h"
 
 #include <QHash>
 
@@ -17,7 +17,7 @@
 #include <mutex>
 #include <vector>
 
-namespace online {
+namespace webview {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -701,4 +701,4 @@ CleanPage cleanPlainText(QStringView text, const PageBounds& bounds) {
     return page;
 }
 
-} // namespace online
+} // namespace webview

@@ -1,23 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "online/webview/TWebBrowser.h"
+#include "webview/TWebBrowser.h"
 
-#include "online/webview/PageWorker.h"
-#include "online/webview/WebPage.h"
+#include "webview/PageWorker.h"
+#include "webview/WebPage.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QHelpEvent>
 #include <QToolTip>
 
+namespace webview {
+
 namespace {
 
-using online::PageFailure;
+using webview::PageFailure;
 
 const QUrl kBlank(QStringLiteral("about:blank"));
 // A fast answer replaces the page at once; only a slow one is worth a "正在加载…" line in between.
 constexpr int kLoadingHintDelayMs = 300;
-// The images of one page together, decoded; each on its own is bounded by online::kMaxImagePixels.
-constexpr qint64 kMaxPagePixels = 4 * online::kMaxImagePixels;
+// The images of one page together, decoded; each on its own is bounded by kMaxImagePixels.
+constexpr qint64 kMaxPagePixels = 4 * kMaxImagePixels;
 // A browser's body margin around the text.
 constexpr int kDocumentMargin = 8;
 
@@ -48,7 +50,7 @@ QString plainToolTip(const QString& title) {
 
 } // namespace
 
-TWebBrowser::TWebBrowser(QWidget* parent) : QTextBrowser(parent), timeoutMs_(online::kPageTimeoutMs) {
+TWebBrowser::TWebBrowser(QWidget* parent) : QTextBrowser(parent), timeoutMs_(kPageTimeoutMs) {
     setObjectName(QStringLiteral("WB"));
     setFrameShape(QFrame::NoFrame);
     setOpenLinks(false);
@@ -61,7 +63,7 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QTextBrowser(parent), timeoutMs_(onl
     // Pages name their faces themselves ("FONT-FAMILY:宋体"); the program puts its stand-ins in
     // their place where the desktop lacks them (app/Fonts.h), before any page is shown.
     // From the start the document is one of ours, which resolves nothing by itself.
-    showPage(online::CleanPage(), kBlank);
+    showPage(CleanPage(), kBlank);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
@@ -69,7 +71,7 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QTextBrowser(parent), timeoutMs_(onl
     loadingHint_.setSingleShot(true);
     loadingHint_.setInterval(kLoadingHintDelayMs);
     connect(&loadingHint_, &QTimer::timeout, this, [this] {
-        if (isLoading()) showOwnPage(online::loadingPage(loadingUrl_), url_, true);
+        if (isLoading()) showOwnPage(loadingPage(loadingUrl_), url_, true);
     });
     connect(this, &QTextBrowser::anchorClicked, this, &TWebBrowser::onAnchorClicked);
 }
@@ -89,7 +91,7 @@ PageWorker* TWebBrowser::worker() {
     static const int registered = [] {
         qRegisterMetaType<PreparedPage>();
         qRegisterMetaType<ViewArea>();
-        qRegisterMetaType<online::PageBounds>();
+        qRegisterMetaType<PageBounds>();
         return 0;
     }();
     (void)registered;
@@ -112,11 +114,11 @@ void TWebBrowser::Navigate(const QString& text) {
     const QUrl url(text, QUrl::TolerantMode);
     cancel();
     if (url == kBlank) {
-        showPage(online::CleanPage(), kBlank);
+        showPage(CleanPage(), kBlank);
         emit loadFinished(true);
         return;
     }
-    if (!online::panelFetches(url)) {
+    if (!panelFetches(url)) {
         loadingUrl_ = url;
         fail(int(PageFailure::Unsupported));
         return;
@@ -128,14 +130,14 @@ void TWebBrowser::Navigate(const QString& text) {
 void TWebBrowser::WriteDocument(const QString& html) {
     cancel();
     // The program's own text is small: cleaned here, under the same rules as any page.
-    online::CleanPage page = online::cleanPage(html, kBlank, bounds_);
-    if (page.refused) page = online::cleanPage(online::errorPage(PageFailure::TooComplex, kBlank), kBlank);
+    CleanPage page = cleanPage(html, kBlank, bounds_);
+    if (page.refused) page = cleanPage(errorPage(PageFailure::TooComplex, kBlank), kBlank);
     showPage(page, kBlank);
 }
 
 void TWebBrowser::start(const QUrl& url) {
     loadingUrl_ = url;
-    request_ = new HttpGet(url, online::kMaxPageBytes, timeoutMs_, this);
+    request_ = new HttpGet(url, kMaxPageBytes, timeoutMs_, this);
     connect(request_, &HttpGet::headersReceived, this, &TWebBrowser::onHeaders);
     connect(request_, &HttpGet::finished, this, &TWebBrowser::onFinished);
     loadingHint_.start();
@@ -166,12 +168,12 @@ void TWebBrowser::onHeaders() {
 
 void TWebBrowser::redirect(const QUrl& target) {
     const QUrl from = loadingUrl_;
-    if (!online::sameSite(target, from) || target.host().isEmpty()) {
+    if (!sameSite(target, from) || target.host().isEmpty()) {
         cancel();
-        showOwnPage(online::offSitePage(from, target), from, false);
+        showOwnPage(offSitePage(from, target), from, false);
         return;
     }
-    if (++redirects_ > online::kMaxRedirects) return fail(int(PageFailure::TooManyRedirects));
+    if (++redirects_ > kMaxRedirects) return fail(int(PageFailure::TooManyRedirects));
     cancel();
     start(target);
 }
@@ -228,14 +230,14 @@ void TWebBrowser::onPrepared(quint64 generation, const PreparedPage& prepared) {
 void TWebBrowser::fail(int failure, const QString& detail) {
     const QUrl url = loadingUrl_;
     cancel();
-    showOwnPage(online::errorPage(PageFailure(failure), url, detail, timeoutMs_), url, false);
+    showOwnPage(errorPage(PageFailure(failure), url, detail, timeoutMs_), url, false);
 }
 
 void TWebBrowser::showOwnPage(const QString& html, const QUrl& url, bool loading) {
-    online::CleanPage page = online::cleanPage(html, url, bounds_);
+    CleanPage page = cleanPage(html, url, bounds_);
     // The panel's own pages cut what they quote to fit; should the bounds be set lower than that, the
     // shortest page there is still says that nothing is shown.
-    if (page.refused) page = online::cleanPage(online::errorPage(PageFailure::TooComplex, QUrl()), QUrl(), {});
+    if (page.refused) page = cleanPage(errorPage(PageFailure::TooComplex, QUrl()), QUrl(), {});
     showPage(page, url);
     if (!loading) endLoading(false);
 }
@@ -245,7 +247,7 @@ void TWebBrowser::endLoading(bool ok) {
     emit loadFinished(ok);
 }
 
-void TWebBrowser::showPage(const online::CleanPage& page, const QUrl& url) {
+void TWebBrowser::showPage(const CleanPage& page, const QUrl& url) {
     PreparedPage prepared;
     prepared.page = page;
     prepared.document.reset(makePanelDocument(page, font(), kDocumentMargin));
@@ -258,7 +260,7 @@ void TWebBrowser::install(const PreparedPage& prepared, const QUrl& url) {
     imageHandler_.clear();
     imagePixels_ = 0;
     url_ = url;
-    const online::CleanPage& page = prepared.page;
+    const CleanPage& page = prepared.page;
     setVerticalScrollBarPolicy(page.hidesVerticalScrollBar       ? Qt::ScrollBarAlwaysOff
                                : prepared.needsVerticalScrollBar ? Qt::ScrollBarAlwaysOn
                                                                  : Qt::ScrollBarAsNeeded);
@@ -319,7 +321,7 @@ void TWebBrowser::abortImages() {
 void TWebBrowser::fetchImages() {
     while (imageRequests_.size() < kMaxImagesInFlight && nextImage_ < pageImages_.size()) {
         const int index = nextImage_++;
-        auto* request = new HttpGet(pageImages_[index], online::kMaxImageBytes, timeoutMs_, this);
+        auto* request = new HttpGet(pageImages_[index], kMaxImageBytes, timeoutMs_, this);
         imageRequests_ << request;
         const quint64 generation = generation_;
         connect(request, &HttpGet::finished, this,
@@ -357,17 +359,19 @@ void TWebBrowser::onImageDecoded(quint64 generation, int index, const QImage& im
 
 void TWebBrowser::onAnchorClicked(const QUrl& link) {
     const QUrl target = url_.resolved(link);
-    switch (online::linkAction(url_, target)) {
-    case online::LinkAction::Navigate:
+    switch (linkAction(url_, target)) {
+    case LinkAction::Navigate:
         Navigate(target.toString(QUrl::FullyEncoded));
         break;
-    case online::LinkAction::ScrollToAnchor:
+    case LinkAction::ScrollToAnchor:
         scrollToAnchor(target.fragment());
         break;
-    case online::LinkAction::OpenExternally:
+    case LinkAction::OpenExternally:
         openExternally_(target);
         break;
-    case online::LinkAction::Ignore:
+    case LinkAction::Ignore:
         break;
     }
 }
+
+} // namespace webview

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "online/webview/PanelDocument.h"
+#include "webview/PanelDocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
+
+namespace webview {
 
 PanelDocument::PanelDocument(QObject* parent) : QTextDocument(parent) {}
 
@@ -21,7 +23,7 @@ QSizeF PanelImages::intrinsicSize(QTextDocument* doc, int position, const QTextF
     Q_UNUSED(doc)
     Q_UNUSED(position)
     const QTextImageFormat f = format.toImageFormat();
-    const QImage image = images_.value(online::imageIndex(f.name()));
+    const QImage image = images_.value(imageIndex(f.name()));
     const bool hasWidth = f.hasProperty(QTextFormat::ImageWidth);
     const bool hasHeight = f.hasProperty(QTextFormat::ImageHeight);
     QSizeF size(hasWidth ? f.width() : 0, hasHeight ? f.height() : 0);
@@ -43,7 +45,7 @@ void PanelImages::drawObject(QPainter* painter, const QRectF& rect, QTextDocumen
                              const QTextFormat& format) {
     Q_UNUSED(doc)
     Q_UNUSED(position)
-    const QImage image = images_.value(online::imageIndex(format.toImageFormat().name()));
+    const QImage image = images_.value(imageIndex(format.toImageFormat().name()));
     if (!image.isNull()) painter->drawImage(rect, image);
 }
 
@@ -78,7 +80,7 @@ void useBrowserLineHeights(QTextDocument* document) {
 
 } // namespace
 
-PanelDocument* makePanelDocument(const online::CleanPage& page, const QFont& font, int margin) {
+PanelDocument* makePanelDocument(const CleanPage& page, const QFont& font, int margin) {
     auto* doc = new PanelDocument;
     // Laid out once, by the view at its width: not when the layout is made, nor at a guessed width.
     doc->setLayoutEnabled(false);
@@ -100,9 +102,11 @@ QHash<int, QList<int>> imagePositions(const QTextDocument& doc) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
             if (!format.isImageFormat()) continue;
-            const int index = online::imageIndex(format.toImageFormat().name());
+            const int index = imageIndex(format.toImageFormat().name());
             if (index >= 0) positions[index] << it.fragment().position();
         }
     }
     return positions;
 }
+
+} // namespace webview

@@ -7,7 +7,7 @@
 
 // What the side panel's web view decides about pages without touching a widget: how a page's bytes
 // become text, where a link goes, and the view's own pages.
-namespace online {
+namespace webview {
 
 // The largest answer the panel shows; anything bigger is refused, not cut.
 constexpr qint64 kMaxPageBytes = 1024 * 1024;
@@ -66,4 +66,4 @@ QString offSitePage(const QUrl& from, const QUrl& to);
 // "正在加载…", shown while a page takes its time.
 QString loadingPage(const QUrl& url);
 
-} // namespace online
+} // namespace webview
