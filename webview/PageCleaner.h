@@ -34,9 +34,6 @@ struct PageBounds {
     int scriptRuns = 2000;   // changes of script (Han, Latin, Arabic, ...), page-wide
 };
 
-// The longest link address a page keeps (written out in full, percent-escapes and all).
-constexpr qsizetype kMaxLinkLength = 2048;
-
 struct CleanPage {
     bool refused = false;       // beyond a bound: the panel shows its own page instead
     const char* refusedBy = ""; // which bound, for the curious

@@ -3,7 +3,6 @@
 
 #include "codec/Gb18030.h"
 #include "codec/Gbk.h"
-#include "webview/PageCleaner.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

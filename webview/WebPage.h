@@ -30,6 +30,10 @@ bool isWebAddress(const QUrl& url);
 // speaks no TLS (the Windows build's Qt has none), so https is another site to it.
 bool panelFetches(const QUrl& url);
 
+// The longest link address kept, on a page or on the panel's own pages (written out in full,
+// percent-escapes and all); a longer one is no link.
+constexpr qsizetype kMaxLinkLength = 2048;
+
 enum class LinkAction { Navigate, ScrollToAnchor, OpenExternally, Ignore };
 
 // A link clicked on the page at pageUrl: to the same site (scheme, host and port) it navigates
