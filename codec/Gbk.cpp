@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "codec/Gbk.h"
 
-#include <QHash>
+#include "codec/ChineseTables.h"
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
@@ -68,21 +68,6 @@ std::optional<QString> decode(QByteArrayView bytes) {
 }
 #endif
 
-bool isLead(uchar c) {
-    return c >= 0x81 && c <= 0xfe;
-}
-
-bool isTrail(uchar c) {
-    return (c >= 0x40 && c <= 0x7e) || (c >= 0x80 && c <= 0xfe);
-}
-
-// Where the character starting at `at` ends, by GBK's shape alone: after a lead byte and its trail,
-// else after one byte.
-qsizetype pieceEnd(QByteArrayView bytes, qsizetype at) {
-    const bool pair = isLead(uchar(bytes[at])) && at + 1 < bytes.size() && isTrail(uchar(bytes[at + 1]));
-    return at + (pair ? 2 : 1);
-}
-
 } // namespace
 
 // GBK's single bytes are ASCII's. A name of those alone (the empty one of a first start among them)
@@ -113,37 +98,11 @@ std::optional<QString> fromGbk(QByteArrayView bytes) {
 }
 
 QString fromGbkForDisplay(QByteArrayView bytes) {
-    if (std::optional<QString> whole = fromGbk(bytes)) return *whole;
-    // Damaged somewhere. The bytes go through in stretches of whole characters; a stretch that does
-    // not convert is taken apart character by character, and each distinct character is converted
-    // once. However the damage is spread, the cost stays linear in the length, and the result does
-    // not depend on how a converter resynchronises after a bad byte.
-    constexpr qsizetype kStretch = 256;
-    QString text;
-    text.reserve(bytes.size());
-    QHash<quint32, QString> seen; // a character's bytes -> its text, empty when it has none
-    qsizetype at = 0;
-    while (at < bytes.size()) {
-        qsizetype end = at;
-        while (end < bytes.size() && end - at < kStretch)
-            end = pieceEnd(bytes, end);
-        if (std::optional<QString> stretch = fromGbk(bytes.sliced(at, end - at))) {
-            text += *stretch;
-            at = end;
-            continue;
-        }
-        while (at < end) {
-            const qsizetype next = pieceEnd(bytes, at);
-            const QByteArrayView piece = bytes.sliced(at, next - at);
-            const quint32 key = piece.size() == 1 ? 0x10000u | uchar(piece[0])
-                                                  : quint32(uchar(piece[0])) << 8 | uchar(piece[1]);
-            auto it = seen.find(key);
-            if (it == seen.end()) it = seen.insert(key, fromGbk(piece).value_or(QString()));
-            text += it->isEmpty() ? QString(QChar::ReplacementCharacter) : *it;
-            at = next;
-        }
-    }
-    return text;
+    // Not through the converter above: damage anywhere made it slow, and ICU and Windows read a
+    // bad byte differently. The table follows glibc's iconv, which agrees with ICU on GBK's
+    // characters; the user-defined areas, which a name never holds (it refuses private use), show
+    // as U+FFFD here.
+    return tables::decode(bytes, tables::Code::Gbk);
 }
 
 } // namespace codec

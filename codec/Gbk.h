@@ -22,8 +22,9 @@ std::optional<QByteArray> toGbk(QStringView text);
 // character, a lead byte without its trail).
 std::optional<QString> fromGbk(QByteArrayView bytes);
 
-// For showing bytes that may be damaged: each whole GBK character as itself, every other byte as
-// U+FFFD, the same on every system.
+// For showing bytes that may be damaged (a page, a profile's name): each whole GBK character as
+// itself, every other byte as U+FFFD, the same on every system; read from a table made at build
+// time from glibc's iconv (codec/ChineseTables.h), linear in the length whatever the damage.
 QString fromGbkForDisplay(QByteArrayView bytes);
 
 } // namespace codec

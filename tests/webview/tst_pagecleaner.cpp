@@ -155,12 +155,12 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QString>("text");
-        // 数独 in GBK; U+20000, U+1E3F and U+FFFF in GB18030's four-byte form.
+        // 数独 in GBK; U+20000, U+E7C7 and U+FFFF in GB18030's four-byte form.
         const QByteArray gbk = QByteArray::fromHex("cafdb6c0");
         QTest::newRow("gbk") << gbk << QByteArray("text/html; charset=GBK") << "数独";
         QTest::newRow("gb18030, four-byte characters")
             << QByteArray::fromHex("95328236") + gbk + QByteArray::fromHex("8135f437") + "a" + QByteArray::fromHex("8431a439")
-            << QByteArray("text/html; charset=gb18030") << QString::fromUcs4(U"\U00020000数独\u1e3fa\uffff");
+            << QByteArray("text/html; charset=gb18030") << QString::fromUcs4(U"\U00020000数独\ue7c7a\uffff");
         QTest::newRow("gb18030, damaged")
             << QByteArray::fromHex("8130ff30" "81308130") + "x" + QByteArray::fromHex("8130")
             << QByteArray("text/html; charset=GB18030") << QString("\ufffd0\ufffd0\u0080x\ufffd");
