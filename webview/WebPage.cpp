@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "webview/WebPage.h"
 
-#include "codec/Gb18030.h"
-#include "codec/Gbk.h"
+#include "codec/Charsets.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -14,20 +13,6 @@ const QRegularExpression& charsetParameter() {
     static const QRegularExpression re(QStringLiteral(R"(charset\s*=\s*["']?([A-Za-z0-9._:-]+))"),
                                        QRegularExpression::CaseInsensitiveOption);
     return re;
-}
-
-bool isGbkFamily(const QByteArray& charset) {
-    // Pages that say GB2312 are in practice written in its superset GBK.
-    return charset == "gbk" || charset == "gb2312" || charset == "gb_2312-80" || charset == "x-gbk" ||
-           charset == "cp936" || charset == "windows-936";
-}
-
-QString decodeAs(const QByteArray& charset, const QByteArray& body) {
-    if (isGbkFamily(charset)) return codec::fromGbkForDisplay(body);
-    if (charset == "gb18030") return codec::fromGb18030ForDisplay(body);
-    QStringDecoder decoder(charset, QStringDecoder::Flag::Stateless);
-    if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Utf8);
-    return decoder.decode(body);
 }
 
 // What a page of the panel's own quotes of the server, cut to fit far within a paragraph's bound
@@ -73,12 +58,13 @@ QByteArray charsetOfMeta(const QByteArray& body) {
 }
 
 QString decodePage(const QByteArray& body, const QByteArray& contentType) {
-    QByteArray charset = charsetOfContentType(contentType);
-    if (charset.isEmpty()) charset = charsetOfMeta(body);
-    if (!charset.isEmpty()) return decodeAs(charset, body);
+    // A label the game does not decode itself counts as none (codec/Charsets.h).
+    std::optional<codec::Charset> charset = codec::charsetOfLabel(charsetOfContentType(contentType));
+    if (!charset) charset = codec::charsetOfLabel(charsetOfMeta(body));
+    if (charset) return codec::decode(*charset, body);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(body);
-    return utf8.hasError() ? decodeAs(QByteArrayLiteral("gbk"), body) : text;
+    return utf8.hasError() ? codec::decode(codec::Charset::Gbk, body) : text;
 }
 
 bool isWebAddress(const QUrl& url) {

@@ -19,8 +19,9 @@ QByteArray charsetOfContentType(const QByteArray& contentType);
 // The charset a page names for itself in a <meta> of its first kilobyte; empty if none.
 QByteArray charsetOfMeta(const QByteArray& body);
 
-// The page's text. The header's charset wins over the page's <meta>; with neither, valid UTF-8 is
-// read as UTF-8 and anything else as GBK, as a browser on a Chinese desktop would.
+// The page's text. The header's charset wins over the page's <meta>; a charset the game does not
+// decode itself (codec/Charsets.h: UTF-7, Big5, unknown names) counts as none. With neither, valid
+// UTF-8 is read as UTF-8 and anything else as GBK, as a browser on a Chinese desktop would.
 QString decodePage(const QByteArray& body, const QByteArray& contentType);
 
 // An address of the web: http or https, with a host. Links to these are kept on a page (https ones

@@ -59,7 +59,8 @@ QByteArray fourByteOnly(quint32 seed) {
     QByteArray bytes;
     bytes.reserve(kMB);
     while (bytes.size() < kMB)
-        appendFourByte(bytes, random.bounded(2u) ? random.bounded(39420u) : 189000 + random.bounded(1048576u));
+        appendFourByte(bytes,
+                       random.bounded(2u) ? random.bounded(39420u) : 189000 + random.bounded(1048576u));
     return bytes;
 }
 
@@ -115,10 +116,13 @@ int main(int argc, char** argv) {
     } cases[] = {
         {"GBK, 1 MB of Chinese text", [&] { return codec::fromGbkForDisplay(gbk); }},
         {"GBK, the same with a bad byte every 97", [&] { return codec::fromGbkForDisplay(damaged); }},
-        {"GB18030, 1 MB of Chinese text with four-byte characters", [&] { return codec::fromGb18030ForDisplay(gb18030); }},
-        {"GB18030, 1 MB of four-byte characters only", [&] { return codec::fromGb18030ForDisplay(fourBytes); }},
+        {"GB18030, 1 MB of Chinese text with four-byte characters",
+         [&] { return codec::fromGb18030ForDisplay(gb18030); }},
+        {"GB18030, 1 MB of four-byte characters only",
+         [&] { return codec::fromGb18030ForDisplay(fourBytes); }},
         {"GB18030, 1 MB of GBK text", [&] { return codec::fromGb18030ForDisplay(gbk); }},
-        {"GB18030, two- and four-byte characters alternating", [&] { return codec::fromGb18030ForDisplay(mixed); }},
+        {"GB18030, two- and four-byte characters alternating",
+         [&] { return codec::fromGb18030ForDisplay(mixed); }},
         {"GBK, 1 MB of random bytes", [&] { return codec::fromGbkForDisplay(noise); }},
         {"GB18030, 1 MB of random bytes", [&] { return codec::fromGb18030ForDisplay(noise); }},
     };

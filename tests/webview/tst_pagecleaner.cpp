@@ -166,6 +166,15 @@ private slots:
             << QByteArray("text/html; charset=GB18030") << QString("\ufffd0\ufffd0\u0080x\ufffd");
         QTest::newRow("gb18030 by meta") << "<meta charset=gb18030>" + QByteArray::fromHex("81308130")
                                           << QByteArray("text/html") << QString("<meta charset=gb18030>\u0080");
+        // Labels the game does not decode itself count as none, on every platform.
+        QTest::newRow("utf-7 is no label: markup stays visible as such")
+            << QByteArray("+ADw-b+AD4-") << QByteArray("text/html; charset=UTF-7") << "+ADw-b+AD4-";
+        QTest::newRow("big5 is no label: the page's <meta> is read")
+            << "<meta charset=gbk>" + gbk << QByteArray("text/html; charset=big5") << "<meta charset=gbk>数独";
+        QTest::newRow("unknown label, not UTF-8: read as GBK")
+            << gbk << QByteArray("text/html; charset=x-unknown") << "数独";
+        QTest::newRow("windows-1252") << QByteArray::fromHex("80e9") << QByteArray("text/html; charset=iso-8859-1")
+                                      << "€é";
     }
     void charsets() {
         QFETCH(QByteArray, body);
