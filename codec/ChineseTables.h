@@ -28,7 +28,7 @@ struct FourByteRun {
     quint32 pointer;
     char32_t first;
 };
-extern const FourByteRun kFourByteBmp[212];
+extern const FourByteRun kFourByteBmp[212]; // the count codecgen reports for the table it writes
 constexpr quint32 kLastBmpPointer = 39419;
 constexpr quint32 kFirstSupplementaryPointer = 189000;
 
