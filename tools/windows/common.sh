@@ -1,14 +1,19 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# shellcheck shell=bash
 # Shared by the Windows build scripts (sourced, not run).
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# shellcheck disable=SC2034 # for the scripts that source this file
 here="$root/tools/windows"
 # The Qt source, the built Windows Qt and the Wine prefix: outside the work tree, shared by checkouts.
 cache=${SORVIKA_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/sorvika}
+# shellcheck disable=SC2034 # for the scripts that source this file
 jobs=${SORVIKA_JOBS:-$(nproc)}
 qt_version=6.4.2
 qt_prefix="$cache/qt$qt_version-mingw64"
 build="$root/build-windows"
+# shellcheck disable=SC2034 # for the scripts that source this file
 zip="$build/sorvika-windows-x64.zip"
+# shellcheck disable=SC2034 # for the scripts that source this file
 msi="$build/sorvika-windows-x64.msi"
 
 # Where the DLLs of the Windows programs come from: the Windows Qt, then the compiler's runtime.
@@ -54,6 +59,7 @@ install_missing() {
 ensure_deb_src() {
     grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/ && return
     local codename
+    # shellcheck source=/dev/null # the system's release file, not one of ours
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
     say "adding a deb-src line for $codename"
     printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \

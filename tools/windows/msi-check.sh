@@ -13,7 +13,9 @@
 #
 #   tools/windows/msi-check.sh MSI ZIP [SHOTS_DIR]   (the zip the MSI was made with; default shots: build-windows/shots)
 set -euo pipefail
+# shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
+# shellcheck source=check-lib.sh
 source "$here/check-lib.sh"
 msi_file=$(realpath "$1")
 zip_file=$(realpath "$2")
@@ -39,7 +41,11 @@ wpath() {
     [[ "$p" =~ ^([A-Za-z]):(/.*)?$ ]] || { say "not a Windows drive path: '$1'" && return 1; }
     printf '%s/dosdevices/%s:%s\n' "$WINEPREFIX" "${BASH_REMATCH[1],,}" "${BASH_REMATCH[2]}"
 }
-wpath_w() { local p=$(realpath "$1"); printf 'Z:%s\n' "${p//\//\\}"; }
+wpath_w() {
+    local p
+    p=$(realpath "$1") || return
+    printf 'Z:%s\n' "${p//\//\\}"
+}
 # A folder of the user's as Windows programs (msiexec among them) find it: the prefix's shell folders,
 # which wineboot has written to user.reg by the time wine_setup returns.
 folder_of() {
@@ -49,7 +55,7 @@ folder_of() {
         sec && index($0, "\"" ENVIRON["NAME"] "\"=\"") == 1 {
             v = substr($0, length(ENVIRON["NAME"]) + 5); sub(/"$/, "", v); gsub(/\\\\/, "\\", v); print v; exit
         }' "$WINEPREFIX/user.reg")
-    folder=$(wpath "$win") && [[ -d "$folder" ]] || fail "the fresh prefix has no folder '$1' ('$win')"
+    { folder=$(wpath "$win") && [[ -d "$folder" ]]; } || fail "the fresh prefix has no folder '$1' ('$win')"
     printf '%s\n' "$folder"
 }
 installed=$(folder_of "Local AppData")/Programs/Sorvika
@@ -86,7 +92,7 @@ check_installed() {
     local icon
     icon=$(wine reg query 'HKCU\Software\Microsoft\Installer\Products' /s 2>/dev/null | tr -d '\r' |
         awk '/ProductIcon/ {sub(/.*REG_SZ +/, ""); print}' | grep -F "$code" || true)
-    [[ -n "$icon" ]] && cmp -s "$(wpath "$icon")" "$ico" || fail "the entry has no icon of the program's: '$icon'"
+    { [[ -n "$icon" ]] && cmp -s "$(wpath "$icon")" "$ico"; } || fail "the entry has no icon of the program's: '$icon'"
     say "installed $want_version ($code): files as in the zip, shortcut to $installed/sorvika.exe, entry with maker, version and icon"
 }
 
