@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs shellcheck over every shell script of the source tree: files named *.sh and files whose
-# first line starts sh, bash or dash (maintainer scripts, the CI's entry). Exits 77 (skipped) when
-# shellcheck is not installed (tools/deps.sh --test installs it).
+# first line starts sh, bash or dash (maintainer scripts, the CI's entry). Exits 77 (skipped) where
+# the checker is not installed (tools/deps.sh --test installs it).
 #   tests/lint/shellcheck.sh SOURCE_DIR
 set -euo pipefail
 cd "$1"
