@@ -34,7 +34,8 @@ u=$stage/usr
 expected=(bin/sorvika bin/sorvika-server
     "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml"
     lib/systemd/system/sorvika-server.service lib/systemd/system/sorvika-server@.service
-    share/doc/sorvika-server/examples/sorvika-nginx.conf share/man/man1/sorvika-server.1.gz)
+    share/doc/sorvika-server/examples/sorvika-nginx.conf share/man/man1/sorvika-server.1.gz
+    share/doc/sorvika/copyright share/doc/sorvika-server/copyright)
 for size in 16 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x$size/apps/$id.png")
 done

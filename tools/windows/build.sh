@@ -149,6 +149,10 @@ package() {
     cp -r "$build/translations" "$stage/"
     cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
     cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+    mkdir -p "$stage/licences"
+    for file in "${licences[@]}"; do
+        cp "$root/${file%%:*}" "$stage/licences/${file#*:}"
+    done
     for file in "$stage"/sorvika.exe "$stage"/*/*.dll; do
         copy_imports "$stage" "$file"
     done

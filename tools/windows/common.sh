@@ -15,6 +15,27 @@ build="$root/build-windows"
 zip="$build/sorvika-windows-x64.zip"
 # shellcheck disable=SC2034 # for the scripts that source this file
 msi="$build/sorvika-windows-x64.msi"
+# The licences both packages carry in a folder `licences` beside sorvika.exe, as file in the tree:name
+# there: the game's, the faces' (inside the program), Qt's (its DLLs and plugins), libxml2's (linked
+# in), the puzzles' credit, and the README that says which covers what.
+licences=(
+    COPYING:COPYING.txt
+    resources/licences/README.txt:README.txt
+    resources/licences/OFL-1.1.txt:OFL-1.1.txt
+    resources/licences/LGPL-3.0.txt:LGPL-3.0.txt
+    resources/licences/libxml2.txt:libxml2.txt
+    resources/puzzles17-pool.CREDIT.txt:puzzles17-pool.CREDIT.txt
+)
+
+# For the checks (with check-lib.sh's fail): the licences folder of the unpacked or installed game
+# in $1 holds each licence as the tree has it.
+check_licences() {
+    local entry
+    for entry in "${licences[@]}"; do
+        cmp -s "$root/${entry%%:*}" "$1/licences/${entry#*:}" ||
+            fail "$1/licences/${entry#*:} is missing or not the tree's ${entry%%:*}"
+    done
+}
 
 # Where the DLLs of the Windows programs come from: the Windows Qt, then the compiler's runtime.
 windows_dll_dirs() {

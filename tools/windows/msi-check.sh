@@ -79,6 +79,7 @@ check_installed() {
     # The same files as the zip, and nothing of ours but them and the player's data.
     rm -rf "$work/zip" && mkdir "$work/zip" && unzip -q "$zip_file" -d "$work/zip"
     diff -r -x data "$work/zip/sorvika" "$installed" >"$work/diff" || fail "installed files differ from the zip: $(head -n 5 "$work/diff")"
+    check_licences "$installed"
     [[ -f "$lnk" ]] || fail "no Start-menu shortcut $lnk"
     fields=$(python3 "$here/lnk.py" "$lnk")
     [[ $(wpath "$(sed -n 's/^target=//p' <<<"$fields")") == "$installed/sorvika.exe" ]] ||
@@ -93,7 +94,7 @@ check_installed() {
     icon=$(wine reg query 'HKCU\Software\Microsoft\Installer\Products' /s 2>/dev/null | tr -d '\r' |
         awk '/ProductIcon/ {sub(/.*REG_SZ +/, ""); print}' | grep -F "$code" || true)
     { [[ -n "$icon" ]] && cmp -s "$(wpath "$icon")" "$ico"; } || fail "the entry has no icon of the program's: '$icon'"
-    say "installed $want_version ($code): files as in the zip, shortcut to $installed/sorvika.exe, entry with maker, version and icon"
+    say "installed $want_version ($code): files as in the zip with the licences, shortcut to $installed/sorvika.exe, entry with maker, version and icon"
 }
 
 say "installing $msi_file ($version) into a fresh Wine prefix"

@@ -40,6 +40,7 @@ finish() {
 trap finish EXIT
 
 unzip -q "$zip_file" -d "$work"
+check_licences "$work/sorvika"
 exe="$work/sorvika/sorvika.exe"
 data="$work/sorvika/data"
 mkdir -p "$shots"
