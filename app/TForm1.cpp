@@ -147,9 +147,6 @@ void TForm1::WriteHelpPage() {
 void TForm1::BtnInternetClick() {
     const online::UploadRefusal refusal = online::checkUpload(FProfile);
     switch (refusal) {
-    case online::UploadRefusal::NameTooShort:
-        information(QStringLiteral("昵称长度必须大于%1!").arg(game::kNicknameMinBytes - 1));
-        return;
     case online::UploadRefusal::FirstCheck:
         StatusBar1->setPanelText(4, QStringLiteral("-上传数据失败"));
         return;
@@ -158,6 +155,7 @@ void TForm1::BtnInternetClick() {
         return;
     case online::UploadRefusal::None:
         break;
+    case online::UploadRefusal::NameTooShort:
     case online::UploadRefusal::Nickname: // what the game server would refuse: the player learns why
     case online::UploadRefusal::PlayerId:
     case online::UploadRefusal::BestTime:

@@ -20,12 +20,17 @@ NicknameVerdict checkNicknameBytes(QByteArrayView gbk, QString* text) {
     return NicknameVerdict::Accepted;
 }
 
+bool isNicknameEdge(QChar c) {
+    const QChar::Category category = c.category();
+    return c.isSpace() || category == QChar::Other_Control || category == QChar::Other_Format;
+}
+
 NicknameCheck checkNickname(const QString& boxText) {
     qsizetype first = 0;
     qsizetype last = boxText.size();
-    while (first < last && boxText[first].unicode() <= 32)
+    while (first < last && isNicknameEdge(boxText[first]))
         ++first;
-    while (last > first && boxText[last - 1].unicode() <= 32)
+    while (last > first && isNicknameEdge(boxText[last - 1]))
         --last;
     if (first == last) return {NicknameVerdict::Empty, {}};
 
@@ -52,6 +57,10 @@ QString nicknameMessage(NicknameVerdict verdict) {
         break;
     }
     return {};
+}
+
+QString nicknameTooShortMessage() {
+    return QStringLiteral("昵称长度必须大于%1!").arg(kNicknameMinBytes - 1);
 }
 
 } // namespace game

@@ -32,13 +32,23 @@ struct NicknameCheck {
 // order. When Accepted and text is given, *text is the name.
 NicknameVerdict checkNicknameBytes(QByteArrayView gbk, QString* text = nullptr);
 
-// Judges the nickname box's text as it stands when the focus leaves it: blanks and control
-// characters (code 32 or below) are trimmed from both ends, then the text's GBK bytes must keep
-// checkNicknameBytes' rule. Empty means the box holds nothing worth storing.
+// What the ends of a typed name lose: white space of any script (the ideographic space a Chinese
+// input method types, the no-break space), control characters (DEL and C1 included) and formatting
+// characters (a zero-width space, a byte order mark). Inside a name the last two are refused.
+bool isNicknameEdge(QChar c);
+
+// Judges the nickname box's text as it stands when the focus leaves it: what isNicknameEdge names
+// is trimmed from both ends, then the text's GBK bytes must keep checkNicknameBytes' rule. Empty
+// means the box holds nothing worth storing.
 NicknameCheck checkNickname(const QString& boxText);
 
-// What the player is told of a refused name (BadLength, Unencodable, Unreadable, Control), by the
-// nickname box and by the upload of a stored name; empty for Empty and Accepted.
+// The words for a refused name (BadLength, Unencodable, Unreadable, Control), the only ones: the
+// nickname box, the upload of a stored name and the game server's refusal page all show these.
+// Empty for Empty and Accepted.
 QString nicknameMessage(NicknameVerdict verdict);
+
+// The upload button's own words for a stored name shorter than kNicknameMinBytes, tested before
+// anything else of the record.
+QString nicknameTooShortMessage();
 
 } // namespace game

@@ -35,6 +35,8 @@ UploadRefusal checkUpload(const TProfile& p) {
 
 QString uploadRefusalMessage(UploadRefusal refusal, const TProfile& p) {
     switch (refusal) {
+    case UploadRefusal::NameTooShort:
+        return game::nicknameTooShortMessage();
     case UploadRefusal::Nickname:
         return game::nicknameMessage(game::checkNicknameBytes(game::profileNameBytes(p)));
     case UploadRefusal::PlayerId:
@@ -45,7 +47,6 @@ QString uploadRefusalMessage(UploadRefusal refusal, const TProfile& p) {
     case UploadRefusal::BestTime:
         return QStringLiteral("保存的最佳成绩无效，成绩没有上传。解出一道题后，新的成绩会取代它。");
     case UploadRefusal::None:
-    case UploadRefusal::NameTooShort:
     case UploadRefusal::FirstCheck:
     case UploadRefusal::SecondCheck:
         break;

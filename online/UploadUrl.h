@@ -23,8 +23,8 @@ enum class UploadRefusal {
 // server would refuse.
 UploadRefusal checkUpload(const TProfile& profile);
 
-// The box that tells the player why nothing was sent, for the refusals after the two checks
-// (Nickname, PlayerId, BestTime); empty for the others.
+// The box that tells the player why nothing was sent, for every refusal but the two checks (they
+// show in the status bar); empty for None, FirstCheck and SecondCheck.
 QString uploadRefusalMessage(UploadRefusal refusal, const TProfile& profile);
 
 // The score upload request for the game server at host ("name" or "name:port"). The nickname's

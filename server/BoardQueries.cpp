@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "server/BoardQueries.h"
 
+#include "server/SqliteLink.h"
+
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -165,9 +167,10 @@ private:
 } // namespace
 
 std::unique_ptr<BoardQueries> BoardQueries::prepare(const QSqlDatabase& db, QString* error) {
-    const QVariant handle = db.driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
-        auto queries = std::make_unique<SqliteQueries>(*static_cast<sqlite3* const*>(handle.constData()));
+    if (db.driver()->dbmsType() == QSqlDriver::SQLite) {
+        sqlite3* handle = sharedSqliteHandle(db, error);
+        if (!handle) return nullptr;
+        auto queries = std::make_unique<SqliteQueries>(handle);
         if (queries->prepareAll()) return queries;
         *error = queries->error();
         return nullptr;

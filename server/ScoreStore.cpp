@@ -2,6 +2,7 @@
 #include "server/ScoreStore.h"
 
 #include "server/Schema.h"
+#include "server/SqliteLink.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -151,10 +152,9 @@ bool ScoreStore::ensureOpen() {
             lastError_ = q.lastError().text();
             return false;
         }
-        const QVariant handle = db_.driver()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-            sqlite3_commit_hook(*static_cast<sqlite3* const*>(handle.constData()), &ScoreStore::commitHook,
-                                this);
+        sqlite3* handle = sharedSqliteHandle(db_, &lastError_);
+        if (!handle) return false;
+        sqlite3_commit_hook(handle, &ScoreStore::commitHook, this);
     } else {
         // The statements are prepared once per connection; left to itself PostgreSQL plans the
         // page's statement afresh at every run, which cost more than running it. Servers before 12

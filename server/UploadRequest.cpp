@@ -33,24 +33,13 @@ FieldError outOfRange(Field f, Range r) {
     return {kUploadKeys[f], QString::fromUtf8("超出范围（%1到%2）").arg(r.min).arg(r.max)};
 }
 
-// The game's own rule, so that the game refuses with a reason whatever would be refused here.
+// The game's own rule and words, so that the game refuses with a reason whatever would be refused
+// here, and a refusal reads the same on both sides.
 std::variant<QString, FieldError> decodeNickname(const QByteArray& bytes) {
     QString name;
-    switch (game::checkNicknameBytes(bytes, &name)) {
-    case game::NicknameVerdict::Accepted:
-        return name;
-    case game::NicknameVerdict::BadLength:
-        return FieldError{
-            kUploadKeys[Nam],
-            QString::fromUtf8("昵称长度必须是%1到%2个字节").arg(kNicknameBytes.min).arg(kNicknameBytes.max)};
-    case game::NicknameVerdict::Control:
-        return error(Nam, "昵称含有控制字符");
-    case game::NicknameVerdict::Empty:
-    case game::NicknameVerdict::Unencodable:
-    case game::NicknameVerdict::Unreadable:
-        break;
-    }
-    return error(Nam, "昵称不是有效的GBK文字");
+    const game::NicknameVerdict verdict = game::checkNicknameBytes(bytes, &name);
+    if (verdict == game::NicknameVerdict::Accepted) return name;
+    return FieldError{kUploadKeys[Nam], game::nicknameMessage(verdict)};
 }
 
 // An optional '-' and one or more digits, of any length.

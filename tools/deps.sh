@@ -12,11 +12,11 @@ packages=(
 )
 # Making the Debian packages: dpkg-shlibdeps finds their dependencies, file tells it the binaries.
 packaging=(dpkg-dev file)
-# The tests also need PostgreSQL and nginx, the install checks' validators, and a window manager that frames
-# windows (openbox, waited for with xprop).
+# The tests also need PostgreSQL and nginx, shellcheck, the install checks' validators, and a window
+# manager that frames windows (openbox, waited for with xprop).
 case "${1:-}" in
 --package) packages+=("${packaging[@]}") ;;
---test) packages+=(postgresql nginx "${packaging[@]}" desktop-file-utils appstream systemd man-db openbox x11-utils) ;;
+--test) packages+=(postgresql nginx shellcheck "${packaging[@]}" desktop-file-utils appstream systemd man-db openbox x11-utils) ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -34,14 +34,15 @@ u=$stage/usr
 expected=(bin/sorvika bin/sorvika-server
     "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml"
     lib/systemd/system/sorvika-server.service lib/systemd/system/sorvika-server@.service
-    share/doc/sorvika-server/examples/sorvika-nginx.conf share/man/man1/sorvika-server.1.gz)
+    share/doc/sorvika-server/examples/sorvika-nginx.conf share/man/man1/sorvika-server.1.gz
+    share/doc/sorvika/copyright share/doc/sorvika-server/copyright)
 for size in 16 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x$size/apps/$id.png")
 done
 for f in "${expected[@]}"; do
     [[ -f "$u/$f" ]] || fail "missing /usr/$f"
 done
-extra=$(cd "$u" && find . -type f | sed 's|^\./||' | grep -vxF -f <(printf '%s\n' "${expected[@]}") || true)
+extra=$(cd "$u" && { find . -type f | sed 's|^\./||' | grep -vxF -f <(printf '%s\n' "${expected[@]}") || true; })
 [[ -z "$extra" ]] || fail "unexpected files: $extra"
 for size in 16 32 48 64 128 256; do
     file -b "$u/share/icons/hicolor/${size}x$size/apps/$id.png" | grep "PNG image data, $size x $size," >/dev/null ||
@@ -60,8 +61,12 @@ fi
 grep -qx "Categories=Game;LogicGame;" "$desktop" || fail "the desktop entry's categories"
 grep -qx "Icon=$id" "$desktop" || fail "the desktop entry's icon is not $id"
 grep -qx "Exec=sorvika" "$desktop" || fail "the desktop entry does not start sorvika"
-appstreamcli validate --no-net "$u/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" &&
-    ok "appstreamcli validate --no-net" || { cat "$work/appstream.log"; fail "appstreamcli validate"; }
+if appstreamcli validate --no-net "$u/share/metainfo/$id.metainfo.xml" >"$work/appstream.log"; then
+    ok "appstreamcli validate --no-net"
+else
+    cat "$work/appstream.log"
+    fail "appstreamcli validate"
+fi
 # The validator only hints at a missing rating; the software centres want these.
 for element in "<launchable type=\"desktop-id\">$id.desktop</launchable>" '<screenshot type="default">' \
     '<description>' '<content_rating type="oars-1.1">' '<project_license>' '<metadata_license>CC0-1.0<'; do
@@ -137,7 +142,11 @@ else
     fail "no profile in \$XDG_DATA_HOME/Sorvika/data"
 fi
 [[ ! -e "$u/bin/data" ]] || fail "the game wrote beside the program"
-kill -0 "$game" 2>/dev/null && ok "the installed game runs" || fail "the installed game stopped: $(cat "$work/game.log")"
+if kill -0 "$game" 2>/dev/null; then
+    ok "the installed game runs"
+else
+    fail "the installed game stopped: $(cat "$work/game.log")"
+fi
 
 if ((failures)); then
     echo "$failures failed"

@@ -37,10 +37,10 @@ for size in 16 32 48 64 128 256; do
     icons+=("/usr/share/icons/hicolor/${size}x$size/apps/$id.png")
 done
 expect_files "$game" /usr/bin/sorvika "/usr/share/applications/$id.desktop" \
-    "/usr/share/metainfo/$id.metainfo.xml" "${icons[@]}"
+    "/usr/share/metainfo/$id.metainfo.xml" "${icons[@]}" /usr/share/doc/sorvika/copyright
 expect_files "$server" /usr/bin/sorvika-server /usr/lib/systemd/system/sorvika-server.service \
     /usr/lib/systemd/system/sorvika-server@.service /usr/share/doc/sorvika-server/examples/sorvika-nginx.conf \
-    /usr/share/man/man1/sorvika-server.1.gz
+    /usr/share/man/man1/sorvika-server.1.gz /usr/share/doc/sorvika-server/copyright
 
 [[ $(field Package "$game") == sorvika && $(field Package "$server") == sorvika-server ]] ||
     fail "package names"
@@ -63,9 +63,46 @@ done
 for script in postinst prerm postrm; do
     dpkg-deb --ctrl-tarfile "$server" | tar -t | grep -x "./$script" >/dev/null || fail "the server has no $script"
 done
-for deb in "$game" "$server"; do
+# A copyright file in Debian's machine-readable format: every Files paragraph names its copyright
+# and a licence, and every licence named there is either written out in a License paragraph of its
+# own or one of Debian's common licences.
+dep5_problems() {
+    awk -v common=/usr/share/common-licenses '
+        NR == 1 && $0 != "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" {
+            print "line 1 is not the format line"
+        }
+        /^$/ { end(); next }
+        /^Files:/ { files = 1 }
+        /^Copyright:/ { copyright = 1 }
+        /^License:/ {
+            name = $2
+            if (files) used[name] = 1
+            else if (getline line > 0 && line ~ /^ /) { written[name] = 1; $0 = line }
+        }
+        function end() {
+            if (files && !copyright) print "a Files paragraph without Copyright"
+            if (files && name == "") print "a Files paragraph without License"
+            files = copyright = 0; name = ""
+        }
+        END {
+            end()
+            for (n in used) {
+                base = n; sub(/\+$/, "", base)
+                if (!(n in written) && system("test -f " common "/" base) != 0) print "licence " n " is not written out"
+            }
+        }' "$1"
+}
+for pkg in sorvika sorvika-server; do
+    deb=$out/${pkg}_${version}_$arch.deb
     dir=$out/x-$(basename "$deb")
     dpkg-deb -x "$deb" "$dir"
+    copyright=$dir/usr/share/doc/$pkg/copyright
+    cmp -s "$copyright" "$src/tools/packaging/copyright" || fail "$pkg's copyright is not tools/packaging/copyright"
+    problems=$(dep5_problems "$copyright")
+    [[ -z "$problems" ]] || fail "$pkg's copyright: $problems"
+done
+for deb in "$game" "$server"; do
+    dir=$out/x-$(basename "$deb")
     for bin in "$dir"/usr/bin/*; do
         file -b "$bin" | grep ", stripped" >/dev/null || fail "$(basename "$bin") is not stripped"
     done

@@ -119,6 +119,11 @@ private slots:
             << QString(QChar(0xe000)) + "abcd" << 1 << 0 << 30 << false << false << QByteArray("nam");
         QTest::newRow("blanks around are trimmed") << " \tabcde\r\n"
                                                    << 1 << 0 << 30 << true << true << QByteArray();
+        QTest::newRow("ideographic and no-break spaces around are trimmed")
+            << "\u3000abcde\u00a0" << 1 << 0 << 30 << true << true << QByteArray();
+        QTest::newRow("DEL at the end is trimmed") << "abcde\x7f" << 1 << 0 << 30 << true << true << QByteArray();
+        QTest::newRow("an ideographic space inside") << "数独\u3000王" << 1 << 0 << 30 << true << true
+                                                     << QByteArray();
         // Records the game never makes itself (a data file written by other means, an older game):
         // the button refuses them with a reason, as the server would. Only the level is pulled into
         // range on loading, so the button never sees one outside it.
@@ -153,11 +158,12 @@ private slots:
         const UploadRefusal refusal = online::checkUpload(p);
         QCOMPARE(refusal == UploadRefusal::None, sent);
         // Every refusal says why before anything is sent.
-        if (!sent && refusal != UploadRefusal::NameTooShort)
-            QVERIFY(!online::uploadRefusalMessage(refusal, p).isEmpty());
+        if (!sent) QVERIFY(!online::uploadRefusalMessage(refusal, p).isEmpty());
         const auto parsed = server::parseUpload(::sent(p, 0).rawQuery, server::UploadRules{});
         const auto* e = std::get_if<server::FieldError>(&parsed);
         QCOMPARE(e ? e->field : QByteArray(), refusedField);
+        // A refused name reads the same in the game and on the server's page.
+        if (refusal == UploadRefusal::Nickname) QCOMPARE(e->reason, online::uploadRefusalMessage(refusal, p));
     }
 };
 

@@ -493,7 +493,20 @@ void TestProfile::nickname_data() {
     QTest::newRow("tab inside") << "abc\tde" << V::Control << none;
     QTest::newRow("line break inside") << " abc\r\nde " << V::Control << none;
     QTest::newRow("escape inside") << "abc\x1b[2Jde" << V::Control << none;
-    QTest::newRow("DEL at the end") << "abcde\x7f" << V::Control << none;
+    QTest::newRow("DEL inside") << "ab\x7f" "cde" << V::Control << none;
+    QTest::newRow("no-break space inside") << "ab\u00a0cde" << V::Unencodable << none;
+    // The ends lose white space of any script and every control or formatting character, so a
+    // name typed with a Chinese input method's space is the name without it.
+    QTest::newRow("DEL and C1 control at the ends") << "\u0085abcde\x7f" << V::Accepted << QByteArray("abcde");
+    QTest::newRow("ideographic spaces around") << "\u3000数独王\u3000" << V::Accepted
+                                               << QByteArray("\xca\xfd\xb6\xc0\xcd\xf5");
+    QTest::newRow("ideographic space inside kept") << "数独\u3000王" << V::Accepted
+                                                   << QByteArray("\xca\xfd\xb6\xc0\xa1\xa1\xcd\xf5");
+    QTest::newRow("no-break and em spaces around") << "\u00a0abcde\u2003" << V::Accepted << QByteArray("abcde");
+    QTest::newRow("byte order mark and zero-width space around")
+        << "\ufeffabcde\u200b" << V::Accepted << QByteArray("abcde");
+    QTest::newRow("only ideographic spaces") << "\u3000\u3000\u3000" << V::Empty << none;
+    QTest::newRow("ideographic spaces do not count") << "\u3000abcd\u3000" << V::BadLength << none;
     QTest::newRow("short with a tab inside") << "ab\tc" << V::BadLength << none;
     QTest::newRow("private use") << QString(QChar(0xe000)) + "abcd" << V::Unreadable << none;
 }

@@ -37,6 +37,7 @@ healthy() {
 unset NGINX
 
 pids=()
+# shellcheck disable=SC2317 # run by the trap below, which shellcheck does not see as a call
 stop() {
     trap - EXIT TERM INT
     [[ -s $dir/nginx.pid ]] && kill -QUIT "$(cat "$dir/nginx.pid")" 2>/dev/null
@@ -70,7 +71,7 @@ done
 # The shipped site, with its listening address and its instances replaced by ours.
 user=""
 [[ $(id -u) == 0 ]] && user="user root root;" # workers as the caller, not nobody
-for attempt in 1 2 3; do
+for _ in 1 2 3; do
     port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
     sed -e "s|^\( *\)listen 80;|\1listen 127.0.0.1:$port;|" -e '/listen \[::\]:80;/d' \
         -e '/^ *server 127\.0\.0\.1:[0-9]* /d' -e "s|^upstream sorvika {|&\n$upstream|" "$site" >"$dir/site.conf"
@@ -92,6 +93,8 @@ http {
 CONF
     "$nginx" -p "$dir" -e "$dir/nginx-error.log" -c "$dir/nginx.conf" -t >"$dir/nginx-test.log" 2>&1 ||
         { cat "$dir/nginx-test.log" >&2; exit 1; }
+    # nginx only appends to the log it is given, as its stderr does: nothing reads it here.
+    # shellcheck disable=SC2094
     "$nginx" -p "$dir" -e "$dir/nginx-error.log" -c "$dir/nginx.conf" -g 'daemon on;' 2>>"$dir/nginx-error.log"
     for _ in $(seq 50); do
         healthy "$port" && break

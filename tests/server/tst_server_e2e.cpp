@@ -476,17 +476,17 @@ private slots:
         QTest::newRow("wrong abc2") << with("abc2", "12345") << 400 << "<b>abc2</b>：校验值不符";
         QTest::newRow("abc1 of another level") << with("level", "3") << 400 << "<b>abc1</b>：校验值不符";
         QTest::newRow("name of 4 bytes")
-            << uploadTarget(gbk("数独"), 5, 2, 100) << 400 << "<b>nam</b>：昵称长度";
+            << uploadTarget(gbk("数独"), 5, 2, 100) << 400 << "<b>nam</b>：昵称长度在5到16之间!";
         QTest::newRow("name of 17 bytes")
-            << uploadTarget("abcdefghijklmnopq", 5, 2, 100) << 400 << "<b>nam</b>：昵称长度";
+            << uploadTarget("abcdefghijklmnopq", 5, 2, 100) << 400 << "<b>nam</b>：昵称长度在5到16之间!";
         QTest::newRow("name not GBK")
-            << uploadTarget("\xff\xff\xff\xff\xff", 5, 2, 100) << 400 << "<b>nam</b>：昵称不是有效的GBK";
+            << uploadTarget("\xff\xff\xff\xff\xff", 5, 2, 100) << 400 << "<b>nam</b>：昵称包含无法显示的字符!";
         QTest::newRow("name cut in a character")
             << uploadTarget(gbk("数独玩") + "\xca", 5, 2, 100) << 400 << "<b>nam</b>";
         QTest::newRow("name with newline")
-            << uploadTarget("ab\ncde", 5, 2, 100) << 400 << "<b>nam</b>：昵称含有控制字符";
+            << uploadTarget("ab\ncde", 5, 2, 100) << 400 << "<b>nam</b>：昵称不能包含制表符、换行等控制字符!";
         QTest::newRow("name with NUL")
-            << uploadTarget(QByteArray("abc\0de", 6), 5, 2, 100) << 400 << "<b>nam</b>：昵称含有控制字符";
+            << uploadTarget(QByteArray("abc\0de", 6), 5, 2, 100) << 400 << "<b>nam</b>：昵称不能包含制表符、换行等控制字符!";
         QTest::newRow("SQL in a long name")
             << uploadTarget("'; DROP TABLE players; --", 5, 2, 100) << 400 << "<b>nam</b>";
         QTest::newRow("unknown field, escaped")

@@ -7,12 +7,19 @@
 # SORVIKA_TEST_PG_UNAVAILABLE=<reason> instead and is expected to skip.
 set -u
 
-pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+# The newest installed PostgreSQL's programs, if any.
+newest_pg_bin() {
+    for d in /usr/lib/postgresql/*/bin; do
+        [ -d "$d" ] && printf '%s\n' "$d"
+    done | sort -V | tail -n 1
+}
+
+pg_bin=$(newest_pg_bin)
 if [ -z "$pg_bin" ] && command -v apt-get >/dev/null 2>&1 && [ "$(id -u)" = 0 ]; then
     echo "with-postgres: installing postgresql" >&2
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q postgresql >/dev/null 2>&1 \
         || { apt-get update -q >/dev/null 2>&1 && DEBIAN_FRONTEND=noninteractive apt-get install -y -q postgresql >/dev/null 2>&1; }
-    pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+    pg_bin=$(newest_pg_bin)
 fi
 [ -n "$pg_bin" ] || { reason="postgresql is not installed"; SORVIKA_TEST_PG_UNAVAILABLE="$reason" exec "$@"; }
 

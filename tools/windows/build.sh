@@ -11,6 +11,7 @@
 # SORVIKA_CACHE (default ~/.cache/sorvika) holds the Qt source and the built Qt; SORVIKA_JOBS sets the
 # build's parallelism (default: the number of cores). Uses sudo for apt when not run as root.
 set -euo pipefail
+# shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
 host_cmake_dir=/usr/lib/x86_64-linux-gnu/cmake
 mode=${1:-all}
@@ -71,8 +72,10 @@ qt_source() {
         mkdir -p "$cache/src"
         ensure_deb_src
         (cd "$cache/src" && apt-get source --download-only -qq qt6-base >/dev/null 2>&1)
-        local dsc
-        dsc=$(ls "$cache/src"/qt6-base_"$qt_version"+*.dsc 2>/dev/null | tail -n 1)
+        local dsc="" candidate
+        for candidate in "$cache/src/qt6-base_$qt_version"+*.dsc; do # the last in order, the newest
+            [[ -e "$candidate" ]] && dsc=$candidate
+        done
         if [[ -z "$dsc" ]]; then
             say "apt did not give qt6-base $qt_version (this script expects Debian 12's Qt)"
             exit 1
@@ -146,10 +149,14 @@ package() {
     cp -r "$build/translations" "$stage/"
     cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
     cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+    mkdir -p "$stage/licences"
+    for file in "${licences[@]}"; do
+        cp "$root/${file%%:*}" "$stage/licences/${file#*:}"
+    done
     for file in "$stage"/sorvika.exe "$stage"/*/*.dll; do
         copy_imports "$stage" "$file"
     done
-    find "$stage" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
+    find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
     (cd "$build/package" && zip -q -r -9 "$zip" sorvika)
     say "$zip: $(du -k "$zip" | cut -f1) KiB, unpacked $(du -sk "$stage" | cut -f1) KiB"
     "$here/msi.sh" "$msi"

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# shellcheck shell=bash
 # Shared by the checks that run the packed or installed game under Wine on an X display
 # (startup-check.sh, msi-check.sh; sourced after common.sh). They set game_pid to the game's Wine
 # process and game_log to its output.

@@ -1,15 +1,41 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# shellcheck shell=bash
 # Shared by the Windows build scripts (sourced, not run).
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# shellcheck disable=SC2034 # for the scripts that source this file
 here="$root/tools/windows"
 # The Qt source, the built Windows Qt and the Wine prefix: outside the work tree, shared by checkouts.
 cache=${SORVIKA_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/sorvika}
+# shellcheck disable=SC2034 # for the scripts that source this file
 jobs=${SORVIKA_JOBS:-$(nproc)}
 qt_version=6.4.2
 qt_prefix="$cache/qt$qt_version-mingw64"
 build="$root/build-windows"
+# shellcheck disable=SC2034 # for the scripts that source this file
 zip="$build/sorvika-windows-x64.zip"
+# shellcheck disable=SC2034 # for the scripts that source this file
 msi="$build/sorvika-windows-x64.msi"
+# The licences both packages carry in a folder `licences` beside sorvika.exe, as file in the tree:name
+# there: the game's, the faces' (inside the program), Qt's (its DLLs and plugins), libxml2's (linked
+# in), the puzzles' credit, and the README that says which covers what.
+licences=(
+    COPYING:COPYING.txt
+    resources/licences/README.txt:README.txt
+    resources/licences/OFL-1.1.txt:OFL-1.1.txt
+    resources/licences/LGPL-3.0.txt:LGPL-3.0.txt
+    resources/licences/libxml2.txt:libxml2.txt
+    resources/puzzles17-pool.CREDIT.txt:puzzles17-pool.CREDIT.txt
+)
+
+# For the checks (with check-lib.sh's fail): the licences folder of the unpacked or installed game
+# in $1 holds each licence as the tree has it.
+check_licences() {
+    local entry
+    for entry in "${licences[@]}"; do
+        cmp -s "$root/${entry%%:*}" "$1/licences/${entry#*:}" ||
+            fail "$1/licences/${entry#*:} is missing or not the tree's ${entry%%:*}"
+    done
+}
 
 # Where the DLLs of the Windows programs come from: the Windows Qt, then the compiler's runtime.
 windows_dll_dirs() {
@@ -54,6 +80,7 @@ install_missing() {
 ensure_deb_src() {
     grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/ && return
     local codename
+    # shellcheck source=/dev/null # the system's release file, not one of ours
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
     say "adding a deb-src line for $codename"
     printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \

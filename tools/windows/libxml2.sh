@@ -7,6 +7,7 @@
 #
 #   tools/windows/libxml2.sh     build.sh runs it; prints the install prefix
 set -euo pipefail
+# shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
 
 install_missing cmake ninja-build dpkg-dev g++-mingw-w64-x86-64-posix
@@ -33,7 +34,10 @@ if [[ ! -f "$src/CMakeLists.txt" ]]; then
     mkdir -p "$cache/src"
     ensure_deb_src
     (cd "$cache/src" && apt-get source --download-only -qq libxml2 >/dev/null 2>&1)
-    dsc=$(ls "$cache/src"/libxml2_"$libxml2_version"+*.dsc 2>/dev/null | tail -n 1)
+    dsc=""
+    for candidate in "$cache/src/libxml2_$libxml2_version"+*.dsc; do # the last in order, the newest
+        [[ -e "$candidate" ]] && dsc=$candidate
+    done
     if [[ -z "$dsc" ]]; then
         say "apt did not give libxml2 $libxml2_version (this script expects Debian 12's)"
         exit 1

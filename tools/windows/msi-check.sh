@@ -13,7 +13,9 @@
 #
 #   tools/windows/msi-check.sh MSI ZIP [SHOTS_DIR]   (the zip the MSI was made with; default shots: build-windows/shots)
 set -euo pipefail
+# shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
+# shellcheck source=check-lib.sh
 source "$here/check-lib.sh"
 msi_file=$(realpath "$1")
 zip_file=$(realpath "$2")
@@ -39,7 +41,11 @@ wpath() {
     [[ "$p" =~ ^([A-Za-z]):(/.*)?$ ]] || { say "not a Windows drive path: '$1'" && return 1; }
     printf '%s/dosdevices/%s:%s\n' "$WINEPREFIX" "${BASH_REMATCH[1],,}" "${BASH_REMATCH[2]}"
 }
-wpath_w() { local p=$(realpath "$1"); printf 'Z:%s\n' "${p//\//\\}"; }
+wpath_w() {
+    local p
+    p=$(realpath "$1") || return
+    printf 'Z:%s\n' "${p//\//\\}"
+}
 # A folder of the user's as Windows programs (msiexec among them) find it: the prefix's shell folders,
 # which wineboot has written to user.reg by the time wine_setup returns.
 folder_of() {
@@ -49,7 +55,7 @@ folder_of() {
         sec && index($0, "\"" ENVIRON["NAME"] "\"=\"") == 1 {
             v = substr($0, length(ENVIRON["NAME"]) + 5); sub(/"$/, "", v); gsub(/\\\\/, "\\", v); print v; exit
         }' "$WINEPREFIX/user.reg")
-    folder=$(wpath "$win") && [[ -d "$folder" ]] || fail "the fresh prefix has no folder '$1' ('$win')"
+    { folder=$(wpath "$win") && [[ -d "$folder" ]]; } || fail "the fresh prefix has no folder '$1' ('$win')"
     printf '%s\n' "$folder"
 }
 installed=$(folder_of "Local AppData")/Programs/Sorvika
@@ -73,6 +79,7 @@ check_installed() {
     # The same files as the zip, and nothing of ours but them and the player's data.
     rm -rf "$work/zip" && mkdir "$work/zip" && unzip -q "$zip_file" -d "$work/zip"
     diff -r -x data "$work/zip/sorvika" "$installed" >"$work/diff" || fail "installed files differ from the zip: $(head -n 5 "$work/diff")"
+    check_licences "$installed"
     [[ -f "$lnk" ]] || fail "no Start-menu shortcut $lnk"
     fields=$(python3 "$here/lnk.py" "$lnk")
     [[ $(wpath "$(sed -n 's/^target=//p' <<<"$fields")") == "$installed/sorvika.exe" ]] ||
@@ -86,8 +93,8 @@ check_installed() {
     local icon
     icon=$(wine reg query 'HKCU\Software\Microsoft\Installer\Products' /s 2>/dev/null | tr -d '\r' |
         awk '/ProductIcon/ {sub(/.*REG_SZ +/, ""); print}' | grep -F "$code" || true)
-    [[ -n "$icon" ]] && cmp -s "$(wpath "$icon")" "$ico" || fail "the entry has no icon of the program's: '$icon'"
-    say "installed $want_version ($code): files as in the zip, shortcut to $installed/sorvika.exe, entry with maker, version and icon"
+    { [[ -n "$icon" ]] && cmp -s "$(wpath "$icon")" "$ico"; } || fail "the entry has no icon of the program's: '$icon'"
+    say "installed $want_version ($code): files as in the zip with the licences, shortcut to $installed/sorvika.exe, entry with maker, version and icon"
 }
 
 say "installing $msi_file ($version) into a fresh Wine prefix"

@@ -8,6 +8,7 @@
 # the files come from the zip's folder (msi-files.py). VERSION (default: the project's) makes the
 # same files into another version, as the upgrade check needs.
 set -euo pipefail
+# shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
 out=$(realpath -m "$1")
 version=${2:-}

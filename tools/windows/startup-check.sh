@@ -13,11 +13,13 @@
 #
 #   tools/windows/startup-check.sh ZIP [SHOTS_DIR]    (screenshots go to SHOTS_DIR, default build-windows/shots)
 set -euo pipefail
+# shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
 zip_file=$1
 shots=${2:-$build/shots}
 [[ -n "${DISPLAY:-}" ]] || { say "startup-check needs an X display"; exit 2; }
 
+# shellcheck source=check-lib.sh
 source "$here/check-lib.sh"
 # Debian's Python, which has the fontTools that apt installed (another python3 may come first in PATH).
 py=/usr/bin/python3
@@ -38,6 +40,7 @@ finish() {
 trap finish EXIT
 
 unzip -q "$zip_file" -d "$work"
+check_licences "$work/sorvika"
 exe="$work/sorvika/sorvika.exe"
 data="$work/sorvika/data"
 mkdir -p "$shots"

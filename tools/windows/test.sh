@@ -6,6 +6,7 @@
 # installer check (msi-check.sh), all on one virtual X display. Builds whatever is missing first, Qt
 # for Windows included (see build.sh).
 set -euo pipefail
+# shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
 
 if [[ "${1:-}" != --on-display ]]; then

@@ -4,6 +4,7 @@
 # and the start-up check's launcher. The Wine prefix lives in the cache beside the Windows Qt; the test
 # executables find the Qt and MinGW runtime DLLs through WINEPATH.
 set -euo pipefail
+# shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
 wine_setup
 # Qt on Windows logs to the debugger when no console is attached, and Wine attaches none to a pipe:
