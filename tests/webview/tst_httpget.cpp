@@ -276,8 +276,9 @@ private slots:
         QList<QByteArrayView> single;
         for (qsizetype i = 0; i < bytes.size(); ++i) single << bytes.sliced(i, 1);
         QVERIFY(check(read(single, bound), "a byte at a time"));
-        // The larger answers are cut at a stride: each run costs what the answer holds.
-        const qsizetype step = std::max<qsizetype>(1, bytes.size() / 2048);
+        // Answers beyond 8 KB (the framing bounds' rows) are cut at a stride, each run costing what
+        // the answer holds; a byte at a time has cut them everywhere already.
+        const qsizetype step = std::max<qsizetype>(1, bytes.size() / 8192);
         for (qsizetype cut = 1; cut < bytes.size(); cut += step)
             QVERIFY(check(read({bytes.first(cut), bytes.sliced(cut)}, bound), QStringLiteral("cut at %1").arg(cut)));
     }
