@@ -4,14 +4,15 @@
 # extension of the given size, as fast as the client reads, until the client hangs up; then it says
 # how many bytes it sent. With httpget_probe, it shows what such a server costs the panel.
 #
-# Usage: chunkflood.py [extension-bytes [port]]   (default 61440, 8099)
+# Usage: chunkflood.py [extension-bytes [port]]   (default 61440, 8099; 0 for none)
 import socket
 import sys
 import time
 
 ext = int(sys.argv[1]) if len(sys.argv) > 1 else 60 * 1024
 port = int(sys.argv[2]) if len(sys.argv) > 2 else 8099
-piece = b"1;e=" + b"e" * max(0, ext - 2) + b"\r\nx\r\n"
+# Chunk lines of "1" and `ext` bytes of extension (none below 4): ";e=eee..."
+piece = b"1" + (b";e=" + b"e" * (ext - 3) if ext >= 4 else b"") + b"\r\nx\r\n"
 burst = piece * max(1, (1 << 20) // len(piece))
 
 server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
