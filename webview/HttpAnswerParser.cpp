@@ -40,11 +40,13 @@ bool isChunkExtensions(QByteArrayView text) {
     qsizetype i = 0;
     const qsizetype n = text.size();
     const auto skipBlanks = [&] {
-        while (i < n && isBlank(text[i])) ++i;
+        while (i < n && isBlank(text[i]))
+            ++i;
     };
     const auto token = [&] {
         const qsizetype start = i;
-        while (i < n && isTokenChar(text[i])) ++i;
+        while (i < n && isTokenChar(text[i]))
+            ++i;
         return i > start;
     };
     while (true) {
@@ -161,7 +163,8 @@ HttpAnswerParser::Progress HttpAnswerParser::parse() {
                 // its first bytes show it, not taken for one whose status line is still on its way.
                 const QByteArrayView pending = QByteArrayView(buffer_).sliced(taken_);
                 const QByteArrayView prefix("HTTP/1.");
-                if (!(pending.size() == 1 && pending[0] == '\r') && !prefix.startsWith(pending.first(std::min(pending.size(), prefix.size()))))
+                if (!(pending.size() == 1 && pending[0] == '\r') &&
+                    !prefix.startsWith(pending.first(std::min(pending.size(), prefix.size()))))
                     return fail(HttpFailure::Malformed);
                 return Progress::NeedMore;
             }
@@ -170,7 +173,8 @@ HttpAnswerParser::Progress HttpAnswerParser::parse() {
         }
         case State::Headers:
         case State::Trailers: {
-            if (!takeLine(line, kMaxLineBytes)) return progress_ == Progress::Failed ? progress_ : Progress::NeedMore;
+            if (!takeLine(line, kMaxLineBytes))
+                return progress_ == Progress::Failed ? progress_ : Progress::NeedMore;
             if (!line.isEmpty()) {
                 if (!headerLine(line)) return progress_;
                 break;
@@ -191,7 +195,8 @@ HttpAnswerParser::Progress HttpAnswerParser::parse() {
             return Progress::NeedMore;
         }
         case State::ChunkSize:
-            if (!takeLine(line, kMaxChunkLineBytes)) return progress_ == Progress::Failed ? progress_ : Progress::NeedMore;
+            if (!takeLine(line, kMaxChunkLineBytes))
+                return progress_ == Progress::Failed ? progress_ : Progress::NeedMore;
             if (!chunkSizeLine(line)) return progress_;
             break;
         case State::ChunkData: {
@@ -279,7 +284,8 @@ HttpAnswerParser::Progress HttpAnswerParser::headDone() {
     // With chunked, the chunks say where the body ends, whatever a Content-Length says.
     for (const auto& [key, value] : headers_) {
         if (chunked || key.compare("Content-Length", Qt::CaseInsensitive) != 0) continue;
-        if (!isDigits(value) || value.size() > 15 || (contentLength_ >= 0 && contentLength_ != value.toLongLong()))
+        if (!isDigits(value) || value.size() > 15 ||
+            (contentLength_ >= 0 && contentLength_ != value.toLongLong()))
             return fail(HttpFailure::Malformed);
         contentLength_ = value.toLongLong();
     }
@@ -290,11 +296,13 @@ HttpAnswerParser::Progress HttpAnswerParser::headDone() {
 bool HttpAnswerParser::chunkSizeLine(const QByteArray& line) {
     // 1*HEXDIG and nothing else before the extensions: no sign, no "0x", no blanks of its own.
     qsizetype digits = 0;
-    while (digits < line.size() && isHexDigit(line[digits])) ++digits;
+    while (digits < line.size() && isHexDigit(line[digits]))
+        ++digits;
     if (digits == 0 || !isChunkExtensions(QByteArrayView(line).sliced(digits)))
         return fail(HttpFailure::Malformed), false;
     qsizetype zeros = 0;
-    while (zeros < digits - 1 && line[zeros] == '0') ++zeros;
+    while (zeros < digits - 1 && line[zeros] == '0')
+        ++zeros;
     chunkExtraBytes_ += line.size() - (digits - zeros);
     if (chunkExtraBytes_ > kMaxChunkExtraBytes) return fail(HttpFailure::Malformed), false;
     // Summed digit by digit against what the body may still take, so that no size overflows.

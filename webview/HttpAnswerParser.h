@@ -28,7 +28,8 @@ enum class HttpFailure {
 // body without a length ends where the connection does.
 class HttpAnswerParser {
 public:
-    static constexpr int kMaxLineBytes = 64 * 1024; // status or header line: a long Location is still an answer
+    // A status or header line: a Location of tens of kilobytes is still an answer to show.
+    static constexpr int kMaxLineBytes = 64 * 1024;
     static constexpr int kMaxHeaders = 100;
     static constexpr int kMaxHeaderBytes = 64 * 1024; // status lines, headers and trailers together
     static constexpr int kMaxInterimAnswers = 4;      // 100 Continue and the like before the answer

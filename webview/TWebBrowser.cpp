@@ -168,7 +168,8 @@ void TWebBrowser::onHeaders() {
     // An address that does not parse, or a web address without a host, names no place to go:
     // the answer is not one the panel understands, whichever site it meant.
     const bool web = target.scheme() == QLatin1String("http") || target.scheme() == QLatin1String("https");
-    if (!relative.isValid() || !target.isValid() || target.toString().isEmpty() || (web && target.host().isEmpty()))
+    if (!relative.isValid() || !target.isValid() || target.toString().isEmpty() ||
+        (web && target.host().isEmpty()))
         return fail(int(PageFailure::Malformed));
     redirect(target);
 }

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
     HttpGet get(QUrl(args[1]), 1024 * 1024, deadlineMs);
     QObject::connect(&get, &HttpGet::finished, &app, &QCoreApplication::quit);
     app.exec();
-    std::printf("failure: %s, status %d, body %lld bytes, wall %.2f s, cpu %.2f s\n", failureName(get.failure()),
-                get.status(), qlonglong(get.body().size()), wall.elapsed() / 1000.0, processCpuSeconds() - cpu0);
+    std::printf("failure: %s, status %d, body %lld bytes, wall %.2f s, cpu %.2f s\n",
+                failureName(get.failure()), get.status(), qlonglong(get.body().size()),
+                wall.elapsed() / 1000.0, processCpuSeconds() - cpu0);
     return 0;
 }
