@@ -4,13 +4,15 @@
 //
 // Usage: httpget_probe URL [deadline-ms]   (default 10000, the panel's)
 // Prints how the exchange ended, the body's size, the wall time and the process's processor time.
-#include "online/webview/HttpGet.h"
+#include "webview/HttpGet.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <cstdio>
 #include <ctime>
+
+using webview::HttpGet;
 
 namespace {
 
