@@ -163,7 +163,15 @@ void TWebBrowser::onHeaders() {
     const int status = request_->status();
     const QByteArray location = request_->header("Location");
     if (status < 300 || status >= 400 || location.isEmpty()) return;
-    redirect(request_->url().resolved(QUrl::fromEncoded(location, QUrl::TolerantMode)));
+    const QUrl relative = QUrl::fromEncoded(location, QUrl::TolerantMode);
+    const QUrl target = request_->url().resolved(relative);
+    // An address that does not parse, or a web address without a host, names no place to go:
+    // the answer is not one the panel understands, whichever site it meant.
+    const bool web = target.scheme() == QLatin1String("http") || target.scheme() == QLatin1String("https");
+    if (!relative.isValid() || !target.isValid() || target.toString().isEmpty() ||
+        (web && target.host().isEmpty()))
+        return fail(int(PageFailure::Malformed));
+    redirect(target);
 }
 
 void TWebBrowser::redirect(const QUrl& target) {

@@ -327,6 +327,26 @@ private slots:
         QCOMPARE(site_.paths(), (QStringList{"/away", "/tls", "/file"}));
     }
 
+    // A Location that names no place is an answer the panel does not understand, never a page
+    // that sends the player to a site without a name.
+    void unparsableRedirectsAreUnrecognised_data() {
+        QTest::addColumn<QByteArray>("location");
+        QTest::newRow("an unclosed IPv6 host") << QByteArray("http://[::1/x");
+        QTest::newRow("a port beyond 65535") << QByteArray("http://example.org:99999/");
+        QTest::newRow("a blank in the host") << QByteArray("http://exa mple.org/");
+        QTest::newRow("no host") << QByteArray("http://");
+        QTest::newRow("no host, a path") << QByteArray("http:///x");
+    }
+    void unparsableRedirectsAreUnrecognised() {
+        QFETCH(QByteArray, location);
+        site_.routes["/bad"] = response("302 Found", "Location: " + location + "\r\n", {});
+        QVERIFY(!navigate(site_.url("/bad")));
+        const QString shown = shownLines(*wb_).join('\n');
+        QVERIFY2(shown.contains("服务器 " + site_.site() + " 的应答无法识别。"), qPrintable(shown));
+        QCOMPARE(site_.paths(), QStringList{"/bad"});
+        QVERIFY(openedExternally_.isEmpty());
+    }
+
     // Pages made to freeze, crash or exhaust the view: each is shown cleaned or refused with the
     // panel's own page, and the engine is never asked for a resource.
     void hostilePages_data() {
