@@ -28,6 +28,7 @@ const QString kImagePrefix = QStringLiteral(":/sorvika-panel-image/");
 enum class Kind {
     Flatten, // its content stays, the element goes
     Drop,    // it goes with its content
+    Void,    // an element that holds nothing, not shown; what the parser put in it is the page's that follows
     Keep,    // written as the name it maps to, with its checked attributes
     Break,
     Anchor,
@@ -84,11 +85,15 @@ Rule ruleFor(const char* name) {
         // Nothing of these is shown: code, other documents, forms' controls, media, the head's links
         // and the page's idea of its own address.
         for (const char* dropped :
-             {"script", "noscript", "template", "iframe", "frame",    "frameset", "noframes", "object",
-              "embed",  "applet",   "param",    "svg",    "math",     "canvas",   "audio",    "video",
-              "source", "track",    "map",      "area",   "textarea", "select",   "option",   "optgroup",
-              "input",  "meta",     "link",     "base",   "caption",  "colgroup", "col",      "hr"})
+             {"script", "noscript", "template", "iframe", "frame", "frameset", "noframes", "object", "applet",
+              "svg", "math", "canvas", "audio", "video", "map", "textarea", "select", "option", "optgroup",
+              "caption", "colgroup"})
             r.insert(dropped, {Kind::Drop, nullptr});
+        // Elements without content. libxml2 takes some of them (embed, source, track) for containers
+        // of everything up to the end of their parent: dropped with that, the rest of the page would go.
+        for (const char* empty :
+             {"embed", "param", "source", "track", "area", "input", "meta", "link", "base", "col", "hr"})
+            r.insert(empty, {Kind::Void, nullptr});
         return r;
     }();
     return rules.value(QByteArray::fromRawData(name, qsizetype(std::strlen(name))), {Kind::Flatten, nullptr});
@@ -505,6 +510,8 @@ bool Writer::visit(const xmlNode* n, Context context) {
     switch (rule.kind) {
     case Kind::Drop:
         return true;
+    case Kind::Void:
+        return open(n, context, nullptr, {}, false);
     case Kind::Head:
         return open(n, Context::Head, nullptr, {}, false);
     case Kind::Flatten:

@@ -81,6 +81,10 @@ private slots:
                "src=x>f</iframe><textarea>t</textarea>"
                "<select><option>o</option></select><object data=x>o</object><svg><text>s</text></svg>b</p>"
             << "<p>ab</p>";
+        QTest::newRow("elements without content hide nothing that follows them")
+            << "<p>a<embed src=x>b<b>c</b></p><p>d<source src=x>e<track src=x>f<param name=x>g<hr>h</p>"
+               "<table><tr><td>i<embed>j</td></tr></table><p>k<input type=x>l<area>m"
+            << "<p>ab<b>c</b></p><p>defgh</p><table><tr><td>ij</td></tr></table><p>klm</p>";
         QTest::newRow("other elements are flattened, blocks kept as blocks")
             << "<h1 onclick=x>T</h1><ul><li>one<li>two</ul><blink>x</blink><marquee>y</marquee><u>z</u>"
             << "<div>T</div><div><div>one</div><div>two</div></div>xyz";
