@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "webview/PageCleaner.h"
 
+#include "webview/LayoutCost.h"
 #include "webview/StyleSubset.h"
 #include "webview/TagScan.h"
 #include "webview/WebPage.h"
@@ -286,10 +287,7 @@ private:
     int tableCells_ = 0;
     int images_ = 0;
     mutable style::FontUse fonts_; // named in attributes (commonAttributes) and the style sheet
-    QChar::Direction direction_ = QChar::DirL; // of the last strong character
-    int directionRuns_ = 0;
-    QChar::Script script_ = QChar::Script_Latin; // of the last character with a script of its own
-    int scriptRuns_ = 0;
+    LayoutCost layout_{bounds_.directionRuns, bounds_.scriptRuns};
 };
 
 QString Writer::commonAttributes(const xmlNode* n) const {
@@ -354,19 +352,7 @@ bool Writer::text(const xmlNode* n, Context context) {
             }
             appendEscaped(body_, QStringView(&c, 1), false);
             ++added;
-            // Each change of direction is a run of its own for the layout's bidi algorithm and
-            // its shaper: cheap a few at a time, not as every other character.
-            if (const QChar::Direction d = c.direction(); d == QChar::DirL || d == QChar::DirR || d == QChar::DirAL) {
-                const QChar::Direction strong = d == QChar::DirL ? QChar::DirL : QChar::DirR;
-                if (strong != direction_ && ++directionRuns_ > bounds_.directionRuns) return refuse("direction");
-                direction_ = strong;
-            }
-            // So is each change of script, shaped on its own (blanks, digits and punctuation go
-            // with either side).
-            if (const QChar::Script script = c.script(); script > QChar::Script_Common) {
-                if (script != script_ && ++scriptRuns_ > bounds_.scriptRuns) return refuse("scripts");
-                script_ = script;
-            }
+            if (!layout_.add(c)) return refuse(layout_.exceeded());
         }
     }
     if (blank) {
@@ -685,6 +671,7 @@ CleanPage cleanPlainText(QStringView text, const PageBounds& bounds) {
     page.plainText = true;
     QString& out = page.html;
     out.reserve(text.size());
+    LayoutCost layout(bounds.directionRuns, bounds.scriptRuns);
     qsizetype lines = 1, line = 0;
     for (QChar c : text) {
         if (c == u'\n') {
@@ -697,6 +684,7 @@ CleanPage cleanPlainText(QStringView text, const PageBounds& bounds) {
             out += c;
         } else if (shown(c) == Shown::Keep) {
             out += c;
+            if (!layout.add(c)) return refusedPage(page, layout.exceeded());
         } else if (shown(c) == Shown::Blank && c != u'\r') {
             out += u' ';
         } else {

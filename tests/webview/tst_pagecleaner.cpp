@@ -261,6 +261,14 @@ private slots:
         QCOMPARE(page.html, QString("<b>a</b>\tb c\nd"));
         QCOMPARE(webview::cleanPlainText(QString("x\n").repeated(5000)).refusedBy, "elements");
         QCOMPARE(webview::cleanPlainText(QString("x").repeated(7000)).refusedBy, "block");
+        // The layout's runs count as in HTML: 16 lines of 6,000 letters pass in one script and
+        // direction, not alternating.
+        QVERIFY(!webview::cleanPlainText((QString("ab").repeated(3000) + "\n").repeated(16)).refused);
+        QCOMPARE(webview::cleanPlainText((QString("a\u05d0").repeated(3000) + "\n").repeated(16)).refusedBy,
+                 "direction");
+        QCOMPARE(webview::cleanPlainText((QString("a\u03b1\u0431\u0561\u0915\u0e01").repeated(1000) + "\n").repeated(16))
+                     .refusedBy,
+                 "scripts");
     }
 
     // Each bound holds where it says: a page at it is shown, one step beyond is refused whole.
@@ -313,6 +321,15 @@ private slots:
         QTest::newRow("changes of direction")
             << "<p>" + QString("\u05d0a").repeated(b.directionRuns / 2) << "<p>" + QString("\u05d0a").repeated(b.directionRuns / 2) + "\u05d0"
             << "direction";
+        // Digits go a level up after right-to-left letters (after Latin ones they go with them).
+        QTest::newRow("changes of direction, digits after Arabic counted")
+            << "<p>" + QString("a1 ").repeated(100) + QString("\u06281").repeated(b.directionRuns / 2)
+            << "<p>" + QString("a1 ").repeated(100) + QString("\u06281").repeated(b.directionRuns / 2) + "a"
+            << "direction";
+        QTest::newRow("changes of script beyond the basic plane")
+            << "<p>" + QString("\U00020000a").repeated(b.scriptRuns / 2)
+            << "<p>" + QString("\U00020000a").repeated(b.scriptRuns / 2) + "\U00020000"
+            << "scripts";
         QTest::newRow("changes of script, blanks and digits counting for none")
             << "<p>" + QString("数 1 a ").repeated(b.scriptRuns / 2) << "<p>" + QString("数 1 a ").repeated(b.scriptRuns / 2) + "数"
             << "scripts";
