@@ -339,7 +339,7 @@ int main(int argc, char** argv) {
         latin += "<p>" + QByteArray("ab").repeated(2900) + "</p>";
         arabicDigits += "<p>" + QByteArray("\u0628" "1").repeated(2900) + "</p>";
     }
-    mostArabicDigits = "<p>" + QByteArray("\u0628" "1").repeated(webview::PageBounds().directionRuns / 2) + "</p>" +
+    mostArabicDigits = "<p>" + QByteArray("\u0628" "1").repeated(webview::PageBounds().directionRuns / 2 - 1) + "</p>" +
                        latin.mid(latin.size() / 16);
     const QByteArray plainLatin = ("ab" + QByteArray("ab").repeated(2999) + "\n").repeated(16);
     const QByteArray plainHebrew = (QByteArray("a\u05d0").repeated(3000) + "\n").repeated(16);
