@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "webview/PageCleaner.h"
 
+#include "webview/LayoutCost.h"
 #include "webview/StyleSubset.h"
 #include "webview/TagScan.h"
 #include "webview/WebPage.h"
@@ -28,6 +29,7 @@ const QString kImagePrefix = QStringLiteral(":/sorvika-panel-image/");
 enum class Kind {
     Flatten, // its content stays, the element goes
     Drop,    // it goes with its content
+    Void,    // an element that holds nothing, not shown; what the parser put in it is the page's that follows
     Keep,    // written as the name it maps to, with its checked attributes
     Break,
     Anchor,
@@ -84,11 +86,15 @@ Rule ruleFor(const char* name) {
         // Nothing of these is shown: code, other documents, forms' controls, media, the head's links
         // and the page's idea of its own address.
         for (const char* dropped :
-             {"script", "noscript", "template", "iframe", "frame",    "frameset", "noframes", "object",
-              "embed",  "applet",   "param",    "svg",    "math",     "canvas",   "audio",    "video",
-              "source", "track",    "map",      "area",   "textarea", "select",   "option",   "optgroup",
-              "input",  "meta",     "link",     "base",   "caption",  "colgroup", "col",      "hr"})
+             {"script", "noscript", "template", "iframe", "frame", "frameset", "noframes", "object", "applet",
+              "svg", "math", "canvas", "audio", "video", "map", "textarea", "select", "option", "optgroup",
+              "caption", "colgroup"})
             r.insert(dropped, {Kind::Drop, nullptr});
+        // Elements without content. libxml2 takes some of them (embed, source, track) for containers
+        // of everything up to the end of their parent: dropped with that, the rest of the page would go.
+        for (const char* empty :
+             {"embed", "param", "source", "track", "area", "input", "meta", "link", "base", "col", "hr"})
+            r.insert(empty, {Kind::Void, nullptr});
         return r;
     }();
     return rules.value(QByteArray::fromRawData(name, qsizetype(std::strlen(name))), {Kind::Flatten, nullptr});
@@ -281,10 +287,7 @@ private:
     int tableCells_ = 0;
     int images_ = 0;
     mutable style::FontUse fonts_; // named in attributes (commonAttributes) and the style sheet
-    QChar::Direction direction_ = QChar::DirL; // of the last strong character
-    int directionRuns_ = 0;
-    QChar::Script script_ = QChar::Script_Latin; // of the last character with a script of its own
-    int scriptRuns_ = 0;
+    LayoutCost layout_{bounds_.directionRuns, bounds_.scriptRuns};
 };
 
 QString Writer::commonAttributes(const xmlNode* n) const {
@@ -349,19 +352,7 @@ bool Writer::text(const xmlNode* n, Context context) {
             }
             appendEscaped(body_, QStringView(&c, 1), false);
             ++added;
-            // Each change of direction is a run of its own for the layout's bidi algorithm and
-            // its shaper: cheap a few at a time, not as every other character.
-            if (const QChar::Direction d = c.direction(); d == QChar::DirL || d == QChar::DirR || d == QChar::DirAL) {
-                const QChar::Direction strong = d == QChar::DirL ? QChar::DirL : QChar::DirR;
-                if (strong != direction_ && ++directionRuns_ > bounds_.directionRuns) return refuse("direction");
-                direction_ = strong;
-            }
-            // So is each change of script, shaped on its own (blanks, digits and punctuation go
-            // with either side).
-            if (const QChar::Script script = c.script(); script > QChar::Script_Common) {
-                if (script != script_ && ++scriptRuns_ > bounds_.scriptRuns) return refuse("scripts");
-                script_ = script;
-            }
+            if (!layout_.add(c)) return refuse(layout_.exceeded());
         }
     }
     if (blank) {
@@ -505,6 +496,8 @@ bool Writer::visit(const xmlNode* n, Context context) {
     switch (rule.kind) {
     case Kind::Drop:
         return true;
+    case Kind::Void:
+        return open(n, context, nullptr, {}, false);
     case Kind::Head:
         return open(n, Context::Head, nullptr, {}, false);
     case Kind::Flatten:
@@ -678,6 +671,7 @@ CleanPage cleanPlainText(QStringView text, const PageBounds& bounds) {
     page.plainText = true;
     QString& out = page.html;
     out.reserve(text.size());
+    LayoutCost layout(bounds.directionRuns, bounds.scriptRuns);
     qsizetype lines = 1, line = 0;
     for (QChar c : text) {
         if (c == u'\n') {
@@ -690,6 +684,7 @@ CleanPage cleanPlainText(QStringView text, const PageBounds& bounds) {
             out += c;
         } else if (shown(c) == Shown::Keep) {
             out += c;
+            if (!layout.add(c)) return refusedPage(page, layout.exceeded());
         } else if (shown(c) == Shown::Blank && c != u'\r') {
             out += u' ';
         } else {

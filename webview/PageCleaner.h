@@ -30,7 +30,9 @@ struct PageBounds {
     // What the rich-text engine's layout pays for beyond the characters (see the benchmark):
     int fontFamilies = 4;   // distinct face lists named by the page's styles
     int fontSizes = 8;      // distinct font sizes named by them
-    int directionRuns = 600; // changes between left-to-right and right-to-left text, page-wide
+    // (counted by LayoutCost, in HTML and plain text alike)
+    int directionRuns = 600; // runs of the bidi algorithm, page-wide: changes between left-to-right
+                             // text, right-to-left text and the numbers that follow it
     int scriptRuns = 2000;   // changes of script (Han, Latin, Arabic, ...), page-wide
 };
 

@@ -36,18 +36,29 @@ void PageWorker::prepare(quint64 generation, const QByteArray& body, const QByte
 
 void PageWorker::decodeImage(quint64 generation, int index, const QByteArray& bytes) {
     if (generation < wanted_->load()) return;
-    emit imageDecoded(generation, index, webview::decodeImage(bytes));
+    if (generation != budgetGeneration_) {
+        budgetGeneration_ = generation;
+        budget_ = webview::pageDecodeBudget();
+    }
+    emit imageDecoded(generation, index, webview::decodeImage(bytes, budget_));
 }
 
 QImage decodeImage(const QByteArray& bytes) {
+    PngBudget budget = pageDecodeBudget();
+    return decodeImage(bytes, budget);
+}
+
+QImage decodeImage(const QByteArray& bytes, PngBudget& left) {
     // PNG alone, known by its signature before any decoder sees a byte: the panel's images are the
     // game server's, and the Windows build's Qt reads no other format the server could send. A
-    // decoder's cost then follows from the bounds below (zlib over at most a megabyte, into at most
-    // a million pixels), never from a structure such as a progressive JPEG's scans.
-    static const QByteArray kPngSignature = QByteArrayLiteral("\x89PNG\r\n\x1a\n");
-    if (bytes.size() > kMaxImageBytes || !bytes.startsWith(kPngSignature)) return {};
+    // decoder's cost then follows from the bounds below and from checkedPng (its image data
+    // inflated to no more than its size needs, nothing else inflated at all), never from a
+    // structure such as a progressive JPEG's scans.
+    if (bytes.size() > kMaxImageBytes) return {};
+    const QByteArray png = checkedPng(bytes, kMaxImageSide, kMaxImagePixels, left);
+    if (png.isEmpty()) return {};
     QBuffer buffer;
-    buffer.setData(bytes);
+    buffer.setData(png);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
     const QSize size = reader.size();

@@ -3,6 +3,7 @@
 
 #include "webview/PageCleaner.h"
 #include "webview/PanelDocument.h"
+#include "webview/PngCheck.h"
 
 #include <QByteArray>
 #include <QFont>
@@ -59,6 +60,8 @@ private:
     QFont font_;
     int margin_;
     PanelImages noImages_; // sizes images for the measuring layout, as the view does before they come
+    quint64 budgetGeneration_ = 0; // the page whose images spend budget_
+    PngBudget budget_{}; // filled when the first page's images come
 };
 
 // An image of a page as the panel accepts it: PNG, no side above kMaxImageSide and no more than
@@ -67,6 +70,15 @@ private:
 constexpr int kMaxImageSide = 1024;
 constexpr qint64 kMaxImagePixels = 1024 * 1024;
 constexpr qint64 kMaxImageBytes = 1024 * 1024;
+// What the decoder may spend on the images of one page together (checkedPng): the pixels of four
+// of the largest, and the data they inflate to at 16 bits for each of four channels (with each
+// row's filter byte, interlace passes counted).
+constexpr qint64 kMaxPagePixels = 4 * kMaxImagePixels;
+constexpr qint64 kMaxPageInflatedBytes = 8 * kMaxPagePixels + 8 * kMaxImageSide;
+inline PngBudget pageDecodeBudget() { return {kMaxPagePixels, kMaxPageInflatedBytes}; }
+// Only what checkedPng keeps of it reaches the decoder; `left` is the page's budget.
+QImage decodeImage(const QByteArray& bytes, PngBudget& left);
+// One image on its own, with a page's whole budget.
 QImage decodeImage(const QByteArray& bytes);
 
 } // namespace webview

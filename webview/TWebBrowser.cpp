@@ -18,8 +18,6 @@ using webview::PageFailure;
 const QUrl kBlank(QStringLiteral("about:blank"));
 // A fast answer replaces the page at once; only a slow one is worth a "正在加载…" line in between.
 constexpr int kLoadingHintDelayMs = 300;
-// The images of one page together, decoded; each on its own is bounded by kMaxImagePixels.
-constexpr qint64 kMaxPagePixels = 4 * kMaxImagePixels;
 // A browser's body margin around the text.
 constexpr int kDocumentMargin = 8;
 

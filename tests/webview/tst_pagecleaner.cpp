@@ -3,6 +3,7 @@
 // it refuses, and the bound it puts on libxml2's own cost.
 #include "webview/PageCleaner.h"
 #include "webview/PageWorker.h"
+#include "webview/PngCheck.h"
 #include "webview/TagScan.h"
 #include "webview/WebPage.h"
 
@@ -57,6 +58,50 @@ QByteArray attributes(int count) {
     return out;
 }
 
+// PNGs made by hand, chunk by chunk.
+QByteArray be32(quint32 v) {
+    const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(bytes, 4);
+}
+quint32 crc32(QByteArrayView bytes) {
+    quint32 crc = 0xffffffffu;
+    for (char c : bytes) {
+        crc ^= uchar(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+QByteArray chunk(const QByteArray& type, const QByteArray& data) {
+    return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
+}
+QByteArray zlib(const QByteArray& plain) {
+    return qCompress(plain, 9).mid(4); // without Qt's length prefix
+}
+const QByteArray kSignature("\x89PNG\r\n\x1a\n", 8);
+// Grey pixels of one bit or of eight, whose image data is `data` as inflated, in `parts` chunks.
+QByteArray greyPng(quint32 width, quint32 height, int depth, bool interlaced, const QByteArray& data,
+                   int parts = 1, char colourType = 0) {
+    QByteArray png = kSignature + chunk("IHDR", be32(width) + be32(height) + char(depth) + colourType +
+                                                    QByteArray(2, '\0') + char(interlaced ? 1 : 0));
+    const QByteArray packed = zlib(data);
+    const qsizetype step = (packed.size() + parts - 1) / parts;
+    for (qsizetype at = 0; at < packed.size(); at += step)
+        png += chunk("IDAT", packed.mid(at, step));
+    return png + chunk("IEND", {});
+}
+QByteArray encodedPng(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+// The chunk inserted after IHDR (which ends at byte 33).
+QByteArray withChunk(const QByteArray& png, const QByteArray& extra) {
+    return png.left(33) + extra + png.mid(33);
+}
+
 } // namespace
 
 class TestPageCleaner : public QObject {
@@ -81,6 +126,10 @@ private slots:
                "src=x>f</iframe><textarea>t</textarea>"
                "<select><option>o</option></select><object data=x>o</object><svg><text>s</text></svg>b</p>"
             << "<p>ab</p>";
+        QTest::newRow("elements without content hide nothing that follows them")
+            << "<p>a<embed src=x>b<b>c</b></p><p>d<source src=x>e<track src=x>f<param name=x>g<hr>h</p>"
+               "<table><tr><td>i<embed>j</td></tr></table><p>k<input type=x>l<area>m"
+            << "<p>ab<b>c</b></p><p>defgh</p><table><tr><td>ij</td></tr></table><p>klm</p>";
         QTest::newRow("other elements are flattened, blocks kept as blocks")
             << "<h1 onclick=x>T</h1><ul><li>one<li>two</ul><blink>x</blink><marquee>y</marquee><u>z</u>"
             << "<div>T</div><div><div>one</div><div>two</div></div>xyz";
@@ -215,6 +264,79 @@ private slots:
         QVERIFY(webview::decodeImage(encoded("PNG").left(40)).isNull()); // cut short
     }
 
+    // An image reaches the decoder with nothing but its pixels, its data no longer than its size
+    // needs (rows, filter bytes, interlace passes): no text, profile or data past the end of the
+    // rows is ever inflated.
+    void imagesCostWhatTheirSizeNeeds_data() {
+        QTest::addColumn<QByteArray>("png");
+        QTest::addColumn<bool>("shown");
+        QImage pixels(5, 3, QImage::Format_ARGB32);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x)
+                pixels.setPixel(x, y, qRgba(x * 50, y * 80, 7, 200));
+        const QByteArray plain = encodedPng(pixels);
+        QTest::newRow("as Qt writes it") << plain << true;
+        // 64 MB of text in 64 kB; a profile that is not even zlib; an animation's control chunk.
+        const QByteArray bomb = zlib(QByteArray(64 << 20, 'x'));
+        QTest::newRow("compressed text, profile, animation: dropped, never inflated")
+            << withChunk(plain, chunk("zTXt", QByteArray("Comment\0\0", 9) + bomb) +
+                                    chunk("iTXt", QByteArray("Comment\0\1\0\0\0", 12) + bomb) +
+                                    chunk("tEXt", "Title\0x") + chunk("iCCP", QByteArray("p\0\0", 3) + "junk") +
+                                    chunk("acTL", be32(1) + be32(0)))
+            << true;
+        QTest::newRow("the rows exactly") << greyPng(8, 8, 8, false, QByteArray(8 * 9, '\0')) << true;
+        QTest::newRow("the rows in many chunks") << greyPng(8, 8, 8, false, QByteArray(8 * 9, '\0'), 5) << true;
+        QTest::newRow("a byte past the rows") << greyPng(8, 8, 8, false, QByteArray(8 * 9 + 1, '\0')) << false;
+        QTest::newRow("16 MB past the rows") << greyPng(8, 8, 8, false, QByteArray(16 << 20, '\0')) << false;
+        QTest::newRow("a byte short") << greyPng(8, 8, 8, false, QByteArray(8 * 9 - 1, '\0')) << false;
+        // Adam7: seven passes of 1, 1, 2, 2x2, 4x2, 4x4 and 8x4 pixels, each row with its filter byte.
+        QTest::newRow("interlaced, the passes exactly")
+            << greyPng(8, 8, 8, true, QByteArray(2 + 2 + 3 + 6 + 10 + 20 + 36, '\0')) << true;
+        QTest::newRow("interlaced, a byte past") << greyPng(8, 8, 8, true, QByteArray(80, '\0')) << false;
+        QTest::newRow("one bit a pixel, rows rounded up to bytes")
+            << greyPng(9, 2, 1, false, QByteArray(2 * 3, '\0')) << true;
+        QByteArray badCrc = plain;
+        badCrc[32] = char(badCrc[32] ^ 1); // IHDR's checksum
+        QTest::newRow("a wrong checksum") << badCrc << false;
+        QByteArray longChunk = plain;
+        longChunk.replace(8, 4, be32(0x7ffffff0)); // IHDR says more than the file holds
+        QTest::newRow("a length past the end") << longChunk << false;
+        QTest::newRow("a critical chunk no decoder knows") << withChunk(plain, chunk("QUUX", "x")) << false;
+        QTest::newRow("no end") << plain.left(plain.size() - 12) << false;
+        QTest::newRow("a palette image without its palette")
+            << greyPng(8, 8, 8, false, QByteArray(8 * 9, '\0'), 1, 3) << false;
+    }
+    void imagesCostWhatTheirSizeNeeds() {
+        QFETCH(QByteArray, png);
+        QFETCH(bool, shown);
+        const QImage image = webview::decodeImage(png);
+        QCOMPARE(!image.isNull(), shown);
+        if (!shown || !png.contains("zTXt")) return;
+        QVERIFY(image.textKeys().isEmpty());
+        const QImage expected = webview::decodeImage(png.left(33) + png.mid(png.indexOf("IDAT") - 4));
+        QCOMPARE(image, expected);
+    }
+
+    // A page's images share one budget of decoding work; what a refused image inflated is spent too.
+    void imagesOfAPageShareABudget() {
+        const QByteArray grey = greyPng(8, 8, 8, false, QByteArray(8 * 9, '\0'));
+        webview::PngBudget left{100, 1000};
+        QVERIFY(!webview::checkedPng(grey, 1024, 1 << 20, left).isEmpty());
+        QCOMPARE(left.pixels, qint64(36));
+        QCOMPARE(left.inflated, qint64(1000 - 72));
+        QVERIFY(webview::checkedPng(grey, 1024, 1 << 20, left).isEmpty()); // 64 pixels more than left
+        QCOMPARE(left.pixels, qint64(36));
+
+        left = {1 << 20, 1000};
+        QVERIFY(webview::checkedPng(greyPng(8, 8, 8, false, QByteArray(1 << 20, '\0')), 1024, 1 << 20, left).isEmpty());
+        QVERIFY(left.inflated < 1000 - 72);
+        left = {1 << 20, 71};
+        QVERIFY(webview::checkedPng(grey, 1024, 1 << 20, left).isEmpty()); // never started
+        QCOMPARE(left.inflated, qint64(71));
+        QVERIFY(webview::checkedPng(grey, 7, 1 << 20, left).isEmpty()); // wider than allowed
+        QVERIFY(webview::checkedPng(grey, 8, 63, left).isEmpty());     // more pixels than allowed
+    }
+
     // Whatever an image's address says, what is fetched is an address on the page's own site.
     void imagesAreAddressesOnThePageSite() {
         const webview::CleanPage page = webview::cleanPage(
@@ -266,6 +388,14 @@ private slots:
         QCOMPARE(page.html, QString("<b>a</b>\tb c\nd"));
         QCOMPARE(webview::cleanPlainText(QString("x\n").repeated(5000)).refusedBy, "elements");
         QCOMPARE(webview::cleanPlainText(QString("x").repeated(7000)).refusedBy, "block");
+        // The layout's runs count as in HTML: 16 lines of 6,000 letters pass in one script and
+        // direction, not alternating.
+        QVERIFY(!webview::cleanPlainText((QString("ab").repeated(3000) + "\n").repeated(16)).refused);
+        QCOMPARE(webview::cleanPlainText((QString("a\u05d0").repeated(3000) + "\n").repeated(16)).refusedBy,
+                 "direction");
+        QCOMPARE(webview::cleanPlainText((QString("a\u03b1\u0431\u0561\u0915\u0e01").repeated(1000) + "\n").repeated(16))
+                     .refusedBy,
+                 "scripts");
     }
 
     // Each bound holds where it says: a page at it is shown, one step beyond is refused whole.
@@ -318,6 +448,15 @@ private slots:
         QTest::newRow("changes of direction")
             << "<p>" + QString("\u05d0a").repeated(b.directionRuns / 2) << "<p>" + QString("\u05d0a").repeated(b.directionRuns / 2) + "\u05d0"
             << "direction";
+        // Digits go a level up after right-to-left letters (after Latin ones they go with them).
+        QTest::newRow("changes of direction, digits after Arabic counted")
+            << "<p>" + QString("a1 ").repeated(100) + QString("\u06281").repeated(b.directionRuns / 2)
+            << "<p>" + QString("a1 ").repeated(100) + QString("\u06281").repeated(b.directionRuns / 2) + "a"
+            << "direction";
+        QTest::newRow("changes of script beyond the basic plane")
+            << "<p>" + QString("\U00020000a").repeated(b.scriptRuns / 2)
+            << "<p>" + QString("\U00020000a").repeated(b.scriptRuns / 2) + "\U00020000"
+            << "scripts";
         QTest::newRow("changes of script, blanks and digits counting for none")
             << "<p>" + QString("数 1 a ").repeated(b.scriptRuns / 2) << "<p>" + QString("数 1 a ").repeated(b.scriptRuns / 2) + "数"
             << "scripts";

@@ -234,7 +234,10 @@ private slots:
         site_.routes["/after"] = htmlPage("<p>after</p>");
         QSignalSpy loaded(wb_.get(), &webview::TWebBrowser::imageLoaded);
         int mostInFlight = 0;
-        connect(wb_.get(), &webview::TWebBrowser::imageLoaded, this,
+        // The view outlives the test: the connection goes with this scope, whichever way it ends,
+        // so that a later test's images never reach the local above.
+        QObject scope;
+        connect(wb_.get(), &webview::TWebBrowser::imageLoaded, &scope,
                 [&] { mostInFlight = std::max(mostInFlight, wb_->imagesInFlight()); });
         QVERIFY(navigate(site_.url("/images")));
         QCOMPARE(wb_->imagesInFlight(), webview::TWebBrowser::kMaxImagesInFlight);

@@ -5,7 +5,9 @@
 // from loopback and shown by the view as the game shows it; after each, the next press must reach
 // the server. It also times the worker's decode of the largest images the panel accepts. A zero-interval timer beats whenever
 // the loop is free; the longest gap between two beats, from the navigation until the page is laid
-// out whole (its images included), is the time the window could not answer.
+// out whole (its images included), is the time the window could not answer. Beside it: the
+// processor time of the panel's page thread and the process's peak memory, each case on its own
+// (on Linux, from /proc).
 //
 // Usage: webbench [runs [name]]   (default 3 runs of every page; under a display or
 // QT_QPA_PLATFORM=offscreen); with a name, only the pages whose name holds it.
@@ -27,10 +29,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QDir>
+#include <QFile>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +63,44 @@ qint64 threadCpuNs() {
 #else
     return 0;
 #endif
+}
+
+// The processor time so far of the view's page thread (named after its QThread), 0 where unknown.
+qint64 pageThreadCpuNs() {
+#ifdef Q_OS_LINUX
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("side panel")) continue;
+        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly)) return 0;
+        // After the command's closing parenthesis: state is field 3, utime 14, stime 15.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13) return 0;
+        const qint64 ticks = fields[11].toLongLong() + fields[12].toLongLong();
+        return ticks * 1000000000 / sysconf(_SC_CLK_TCK);
+    }
+#endif
+    return 0;
+}
+
+// The process's peak resident memory since the last reset, in MB; 0 where unknown.
+void resetPeakMemory() {
+#ifdef Q_OS_LINUX
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+#endif
+}
+double peakMemoryMb() {
+#ifdef Q_OS_LINUX
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    }
+#endif
+    return 0;
 }
 
 // The longest time between two turns of the event loop while it is on, and the most processor
@@ -120,6 +164,8 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs) {
 struct Run {
     double blockedMs;
     double cpuMs;
+    double pageThreadMs;
+    double peakMb;
     double shownMs;
     bool ok;
     QString ownPage; // the line that says why, when the panel showed its own page
@@ -132,6 +178,8 @@ Run runOnce(webview::TWebBrowser& view, Loopback& site, const Case& c) {
     site.streams.remove("/page");
     if (!c.stream.piece.isEmpty()) site.streams["/page"] = c.stream;
     Heartbeat heartbeat;
+    resetPeakMemory();
+    const qint64 pageThreadStart = pageThreadCpuNs();
     QSignalSpy finished(&view, &webview::TWebBrowser::loadFinished);
     QSignalSpy images(&view, &webview::TWebBrowser::imageLoaded);
     QElapsedTimer sinceStart;
@@ -161,7 +209,8 @@ Run runOnce(webview::TWebBrowser& view, Loopback& site, const Case& c) {
     (void)view.document()->size();
     heartbeat.add(rest.nsecsElapsed(), threadCpuNs() - restCpu);
     heartbeat.stop();
-    const Run run{heartbeat.worst() / 1e6, heartbeat.worstCpu() / 1e6, shownMs, finished.first().first().toBool(),
+    const Run run{heartbeat.worst() / 1e6, heartbeat.worstCpu() / 1e6, (pageThreadCpuNs() - pageThreadStart) / 1e6,
+                  peakMemoryMb(), shownMs, finished.first().first().toBool(),
                   view.toPlainText().section(u'\n', 2, 2).left(24)};
     // Whatever the page did, the next press reaches the server.
     const qsizetype requests = site.requestLines.size();
@@ -203,23 +252,33 @@ quint32 crc32(QByteArrayView bytes) {
     return ~crc;
 }
 
-// A PNG of `side` x `side` with a compressed text chunk of `inflated` zero bytes before its pixels:
-// a decoder that inflated it whole would make that much text out of a small file.
-QByteArray pngWithTextBomb(int side, qsizetype inflated) {
+QByteArray be32(quint32 v) {
+    QByteArray out;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += char((v >> shift) & 0xff);
+    return out;
+}
+
+// One chunk of a PNG: length, type, data, checksum.
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
+    return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
+}
+
+// A PNG of `side` x `side` with `chunks` compressed text chunks of `inflated` zero bytes each before
+// its pixels: a decoder that inflated them would make that much text out of a small file.
+QByteArray pngWithTextBomb(int side, qsizetype inflated, int chunks = 1) {
     const QByteArray plain = png(side);
-    QByteArray zlib = qCompress(QByteArray(inflated, '\0'), 9).mid(4); // without Qt's length prefix
-    QByteArray chunk = "zTXt" + QByteArray("Comment\0\0", 9) + zlib;
-    const quint32 crc = crc32(chunk);
-    QByteArray whole;
-    const auto be32 = [&whole](quint32 v) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            whole += char((v >> shift) & 0xff);
-    };
-    whole = plain.left(33); // the signature and IHDR
-    be32(quint32(chunk.size() - 4));
-    whole += chunk;
-    be32(crc);
-    return whole + plain.mid(33);
+    const QByteArray zlib = qCompress(QByteArray(inflated, '\0'), 9).mid(4); // without Qt's length prefix
+    const QByteArray text = pngChunk("zTXt", QByteArray("Comment\0\0", 9) + zlib);
+    return plain.left(33) + text.repeated(chunks) + plain.mid(33); // after the signature and IHDR
+}
+
+// A PNG of `side` x `side` grey pixels whose image data inflates to `inflated` bytes, far more
+// than its rows need.
+QByteArray pngWithDataBomb(int side, qsizetype inflated) {
+    const QByteArray header = be32(quint32(side)) + be32(quint32(side)) + QByteArray("\x08\x00\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+           pngChunk("IDAT", qCompress(QByteArray(inflated, '\0'), 9).mid(4)) + pngChunk("IEND", {});
 }
 
 // How long the worker takes to decode an image, at worst of a few tries.
@@ -273,6 +332,37 @@ int main(int argc, char** argv) {
     QByteArray mostText;
     for (int i = 0; i < 16; ++i)
         mostText += "<p>" + QByteArray("数独练习，").repeated(1190) + "</p>";
+    // Pages of the same size that make the layout pay for directions and scripts, and their
+    // plain counterparts.
+    QByteArray latin, arabicDigits, mostArabicDigits;
+    for (int i = 0; i < 16; ++i) {
+        latin += "<p>" + QByteArray("ab").repeated(2900) + "</p>";
+        arabicDigits += "<p>" + QByteArray("\u0628" "1").repeated(2900) + "</p>";
+    }
+    mostArabicDigits = "<p>" + QByteArray("\u0628" "1").repeated(webview::PageBounds().directionRuns / 2 - 1) + "</p>" +
+                       latin.mid(latin.size() / 16);
+    const QByteArray plainLatin = ("ab" + QByteArray("ab").repeated(2999) + "\n").repeated(16);
+    const QByteArray plainHebrew = (QByteArray("a\u05d0").repeated(3000) + "\n").repeated(16);
+    QByteArray eighteen;
+    for (const char* letter : {"a", "\u03b1", "\u0431", "\u0561", "\u05d0", "\u0628", "\u0915", "\u0995", "\u0e01",
+                               "\u10d0", "\ud55c", "\u3042", "\u30a2", "\u6570", "\u1200", "\u0b95", "\u0a95", "\u1780"})
+        eighteen += letter;
+    const QByteArray plainScripts = (eighteen.repeated(6000 / 18) + "\n").repeated(16);
+    const QByteArray plainText = "Content-Type: text/plain; charset=utf-8\r\n";
+    // Images whose data the decoder would inflate far past what they show.
+    const QByteArray textBomb = pngWithTextBomb(16, 320 << 20, 3);
+    site.routes["/text-bomb.png"] = response("200 OK", "Content-Type: image/png\r\n", textBomb);
+    const QByteArray dataBomb = pngWithDataBomb(16, 16 << 20);
+    QByteArray textBombs, dataBombs;
+    for (int i = 0; i < 4; ++i) {
+        textBombs += "<img src=\"/text-bomb.png?" + QByteArray::number(i) + "\">";
+        site.routes["/text-bomb.png?" + QByteArray::number(i)] = site.routes["/text-bomb.png"];
+    }
+    for (int i = 0; i < 64; ++i) {
+        dataBombs += "<img src=\"/data-bomb.png?" + QByteArray::number(i) + "\">";
+        site.routes["/data-bomb.png?" + QByteArray::number(i)] =
+            response("200 OK", "Content-Type: image/png\r\n", dataBomb);
+    }
 
     const QByteArray blocks1 = QByteArray("<p>") + QByteArray("数").repeated(5990);
 
@@ -335,6 +425,8 @@ int main(int argc, char** argv) {
         {"tables 3 deep, 6 + 6 + 30 cells", htmlPage(nestedWide)},
         {"16 paragraphs, 95,000 characters", htmlPage(mostText)},
         {"64 images of 1024 x 1024", htmlPage(manyImages), 64},
+        {"4 PNGs, each with text chunks inflating to 960 MB", htmlPage(textBombs + "<p>images</p>"), 4},
+        {"64 PNGs of 16 x 16, each with data inflating to 16 MB", htmlPage(dataBombs + "<p>images</p>"), 64},
         {"redirect to another site", response("302 Found", "Location: http://example.org/\r\n", {})},
         // What the layout pays for beyond the characters: faces, sizes, directions, scripts.
         {"3,800 spans, a face each (refused)", htmlPage(spans(3800, [](int i) {
@@ -348,6 +440,12 @@ int main(int argc, char** argv) {
         {"the most changes of direction the bounds let through", htmlPage(mostDirections)},
         {"16 paragraphs of Han and Latin letters alternating (refused)", htmlPage(scripts)},
         {"the most changes of script the bounds let through", htmlPage(mostScripts)},
+        {"16 paragraphs of 5,800 Latin letters", htmlPage(latin)},
+        {"16 paragraphs of Arabic letters and digits alternating", htmlPage(arabicDigits)},
+        {"Arabic and digits: the most changes the bounds let through", htmlPage(mostArabicDigits)},
+        {"text/plain, 16 lines of 6,000 Latin letters", response("200 OK", plainText, plainLatin)},
+        {"text/plain, 16 lines of Latin and Hebrew alternating", response("200 OK", plainText, plainHebrew)},
+        {"text/plain, 16 lines of 18 scripts alternating", response("200 OK", plainText, plainScripts)},
         // Answers made to pin the connection or the window; each is followed by another press.
         {"chunks of one byte at 1 MB/s",
          Loopback::Stream{chunked, QByteArray("1\r\nx\r\n").repeated(1000), 1}},
@@ -369,7 +467,8 @@ int main(int argc, char** argv) {
     // Images are decoded off the window's thread; how long one keeps that thread, at the bounds.
     for (const auto& [name, bytes] : QList<std::pair<const char*, QByteArray>>{
              {"PNG of 1024 x 1024", pngBytes},
-             {"PNG of 1024 x 1024 with a text chunk inflating to 256 MB", pngWithTextBomb(1024, 256 << 20)}}) {
+             {"PNG of 1024 x 1024 with a text chunk inflating to 256 MB", pngWithTextBomb(1024, 256 << 20)},
+             {"PNG of 16 x 16 with data inflating to 16 MB", dataBomb}}) {
         bool decoded = false;
         const double ms = decodeMs(bytes, decoded);
         std::printf("decode: %s (%lld bytes): %.1f ms, %s\n", name, static_cast<long long>(bytes.size()), ms,
@@ -384,33 +483,38 @@ int main(int argc, char** argv) {
 
     std::printf(
         "| page | bytes | longest block (ms): worst of %d | median | the thread's own processor time in its "
-        "busiest turn (ms): median | shown after (ms) | shown |\n",
+        "busiest turn (ms): median | page thread's processor time (ms): median | peak memory (MB): worst | "
+        "shown after (ms) | shown |\n",
         runs);
-    std::printf("|---|---|---|---|---|---|---|\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     for (const Case& c : corpus) {
         if (!c.name.contains(only)) continue;
-        QList<double> blocked, cpu;
-        double shown = 0;
+        QList<double> blocked, cpu, pageThread;
+        double shown = 0, peak = 0;
         bool ok = false;
         QString ownPage;
         for (int r = 0; r < runs; ++r) {
             const Run run = runOnce(view, site, c);
             blocked << run.blockedMs;
             cpu << run.cpuMs;
+            pageThread << run.pageThreadMs;
+            peak = std::max(peak, run.peakMb);
             shown = std::max(shown, run.shownMs);
             ok = run.ok;
             ownPage = run.ownPage;
         }
         std::sort(blocked.begin(), blocked.end());
         std::sort(cpu.begin(), cpu.end());
+        std::sort(pageThread.begin(), pageThread.end());
         const QString outcome =
             c.show ? QStringLiteral("the page")
             : ok   ? QStringLiteral("cleaned page")
                    : QStringLiteral("own page: ") + ownPage;
-        std::printf("| %s | %lld | %.1f | %.1f | %.1f | %.0f | %s |\n", qPrintable(c.name),
-                    static_cast<long long>(c.stream.piece.isEmpty() ? c.answer.size() : -1), blocked.last(), blocked[blocked.size() / 2],
-                    cpu[cpu.size() / 2], shown, qPrintable(outcome));
+        std::printf("| %s | %lld | %.1f | %.1f | %.1f | %.0f | %.0f | %.0f | %s |\n", qPrintable(c.name),
+                    static_cast<long long>(c.stream.piece.isEmpty() ? c.answer.size() : -1), blocked.last(),
+                    blocked[blocked.size() / 2], cpu[cpu.size() / 2], pageThread[pageThread.size() / 2], peak, shown,
+                    qPrintable(outcome));
         std::fflush(stdout);
     }
     return 0;
