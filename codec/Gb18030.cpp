@@ -116,8 +116,14 @@ QString fromGb18030ForDisplay(QByteArrayView bytes) {
             text += QChar::ReplacementCharacter;
             at = bytes.size();
         } else if (character != 0) {
-            const char32_t one[] = {character};
-            text += QString::fromUcs4(one, 1);
+            // Not through QString::fromUcs4, which takes a U+FEFF at the start for a byte order
+            // mark and drops it.
+            if (QChar::requiresSurrogates(character)) {
+                text += QChar(QChar::highSurrogate(character));
+                text += QChar(QChar::lowSurrogate(character));
+            } else {
+                text += QChar(char16_t(character));
+            }
             at += 4;
         } else {
             // Four bytes that name nothing go together; after a broken one, the lead alone.
