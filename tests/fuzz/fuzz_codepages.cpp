@@ -136,8 +136,9 @@ void gb18030(QByteArrayView bytes) {
     FUZZ_CHECK(fuzz::isWellFormed(shown));
     QList<uint> ours = shown.toUcs4();
     FUZZ_CHECK(ours.size() <= bytes.size());
-    // 0x80 is GBK's euro but starts nothing in GB18030.
-    if (!bytes.contains('\x80')) {
+    // 0x80 and 0xFF start nothing in GB18030; code page 936 reads them as one character each (the
+    // euro and a private-use one).
+    if (!bytes.contains('\x80') && !bytes.contains('\xff')) {
         if (const std::optional<QString> whole = codec::fromGbk(bytes)) FUZZ_CHECK(shown == *whole);
     }
 #ifdef SORVIKA_HAVE_ICONV
