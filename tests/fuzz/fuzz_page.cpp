@@ -30,8 +30,15 @@ void checkRebuilt(const webview::CleanPage& page) {
         const QString name = it.next().captured(1);
         FUZZ_CHECK(written.contains(name));
     }
-    for (const char* resource : {"url(", "@import", "expression(", "javascript:", "file:"})
-        FUZZ_CHECK(!page.html.contains(QLatin1String(resource), Qt::CaseInsensitive));
+    // The page's text may say anything; its styles are where a resource could be named.
+    static const QRegularExpression styles(QStringLiteral("<style>(.*?)</style>| style=\"([^\"]*)\""),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    for (auto it = styles.globalMatch(page.html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString css = m.captured(1) + m.captured(2);
+        for (const char* resource : {"url(", "@import", "expression(", "javascript:", "file:"})
+            FUZZ_CHECK(!css.contains(QLatin1String(resource), Qt::CaseInsensitive));
+    }
     FUZZ_CHECK(page.images.size() <= webview::PageBounds().images);
     for (const QUrl& image : page.images)
         FUZZ_CHECK(image.host() == kPageUrl.host() && image.port() == kPageUrl.port() &&
