@@ -208,36 +208,10 @@ void GameServer::upload(const QByteArray& rawQuery, const Answer& answer) {
 }
 
 void GameServer::board(const QByteArray& rawQuery, const Answer& answer) {
-    using online::protocol::kLevelKey, online::protocol::kLevels, online::protocol::kPageKey,
-        online::protocol::kPages;
-    int pageNumber = 1;
-    int level = 0;
-    bool seenPage = false, seenLevel = false;
-    const auto query = parseQuery(rawQuery);
-    if (const auto* error = std::get_if<FieldError>(&query))
-        return answer({400, pages::badBoardRequest(*error)});
-    for (const auto& [key, value] : std::get<QList<QueryItem>>(query)) {
-        const bool isPage = key == kPageKey;
-        if (isPage || key == kLevelKey) {
-            bool& seen = isPage ? seenPage : seenLevel;
-            if (seen) return answer({400, pages::badBoardRequest({key, QString::fromUtf8("参数重复")})});
-            seen = true;
-            const auto n = parseDecimal(value);
-            if (isPage && (!n || !kPages.contains(*n)))
-                return answer(
-                    {400,
-                     pages::badBoardRequest(
-                         {key, QString::fromUtf8("页码应为%1到%2的整数").arg(kPages.min).arg(kPages.max)})});
-            if (!isPage && (!n || !kLevels.contains(*n)))
-                return answer(
-                    {400,
-                     pages::badBoardRequest(
-                         {key,
-                          QString::fromUtf8("等级应为%1到%2的整数").arg(kLevels.min).arg(kLevels.max)})});
-            (isPage ? pageNumber : level) = *n;
-        }
-        // Other parameters (a browser's cache breaker, say) change nothing on a read-only page.
-    }
+    const auto request = parseBoardRequest(rawQuery);
+    if (const auto* error = std::get_if<FieldError>(&request)) return answer({400, pages::badBoardRequest(*error)});
+    const int pageNumber = std::get<BoardRequest>(request).page;
+    const int level = std::get<BoardRequest>(request).level;
     const auto cached = boardCache_.constFind({pageNumber, level});
     if (cached != boardCache_.cend() && cached->expiresMs > monotonic_.elapsed())
         return answer({200, cached->body});

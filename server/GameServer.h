@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "server/BoardRequest.h"
 #include "server/GuardedTcpServer.h"
 #include "server/HttpResponse.h"
 #include "server/RateLimiter.h"

@@ -74,11 +74,13 @@ std::optional<int> parseDecimal(QByteArrayView text) {
     qsizetype i = 0;
     const bool negative = !text.isEmpty() && text[0] == '-';
     if (negative) ++i;
-    if (i == text.size() || text.size() > 12) return std::nullopt;
+    if (i == text.size()) return std::nullopt;
+    // Leading zeros are a number all the same; only the value's size is bounded, as it is read.
+    constexpr long long kBeyond = 1LL << 31;
     long long v = 0;
     for (; i < text.size(); ++i) {
         if (text[i] < '0' || text[i] > '9') return std::nullopt;
-        v = v * 10 + (text[i] - '0');
+        v = std::min(v * 10 + (text[i] - '0'), kBeyond + 1);
     }
     if (negative) v = -v;
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return std::nullopt;

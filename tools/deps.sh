@@ -12,11 +12,13 @@ packages=(
 )
 # Making the Debian packages: dpkg-shlibdeps finds their dependencies, file tells it the binaries.
 packaging=(dpkg-dev file)
-# The tests also need PostgreSQL and nginx, shellcheck, the install checks' validators, and a window
-# manager that frames windows (openbox, waited for with xprop).
+# The tests also need PostgreSQL and nginx, shellcheck, the install checks' validators, a window
+# manager that frames windows (openbox, waited for with xprop), and clang with its sanitizer and libFuzzer runtimes and the
+# symbolizer that names a report's frames (tools/sanitize.sh, tools/fuzz.sh).
 case "${1:-}" in
 --package) packages+=("${packaging[@]}") ;;
---test) packages+=(postgresql nginx shellcheck "${packaging[@]}" desktop-file-utils appstream systemd man-db openbox x11-utils) ;;
+--test) packages+=(postgresql nginx shellcheck "${packaging[@]}" desktop-file-utils appstream systemd man-db openbox x11-utils
+    clang libclang-rt-14-dev llvm-14) ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -165,6 +165,37 @@ private slots:
         // A refused name reads the same in the game and on the server's page.
         if (refusal == UploadRefusal::Nickname) QCOMPARE(e->reason, online::uploadRefusalMessage(refusal, p));
     }
+
+    // The server's numbers: an optional '-' and digits, whatever their count, while the value fits
+    // 32 bits.
+    void decimals_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<int>("value");
+        QTest::newRow("zero") << QByteArray("0") << true << 0;
+        QTest::newRow("minus zero") << QByteArray("-0") << true << 0;
+        QTest::newRow("the top") << QByteArray("2147483647") << true << std::numeric_limits<int32_t>::max();
+        QTest::newRow("the bottom") << QByteArray("-2147483648") << true << std::numeric_limits<int32_t>::min();
+        QTest::newRow("one past the top") << QByteArray("2147483648") << false << 0;
+        QTest::newRow("one past the bottom") << QByteArray("-2147483649") << false << 0;
+        QTest::newRow("twenty digits") << QByteArray("99999999999999999999") << false << 0;
+        QTest::newRow("13 characters, zeros first") << QByteArray("0000000000120") << true << 120;
+        QTest::newRow("40 zeros, then the top")
+            << QByteArray(40, '0') + "2147483647" << true << std::numeric_limits<int32_t>::max();
+        QTest::newRow("empty") << QByteArray() << false << 0;
+        QTest::newRow("a minus alone") << QByteArray("-") << false << 0;
+        QTest::newRow("a plus") << QByteArray("+1") << false << 0;
+        QTest::newRow("a blank after") << QByteArray("1 ") << false << 0;
+        QTest::newRow("hexadecimal") << QByteArray("0x10") << false << 0;
+    }
+    void decimals() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, read);
+        QFETCH(int, value);
+        const std::optional<int> n = server::parseDecimal(text);
+        QCOMPARE(n.has_value(), read);
+        if (read) QCOMPARE(*n, value);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestProtocol)

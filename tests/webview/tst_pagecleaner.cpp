@@ -210,6 +210,9 @@ private slots:
         QTest::newRow("gb18030, four-byte characters")
             << QByteArray::fromHex("95328236") + gbk + QByteArray::fromHex("8135f437") + "a" + QByteArray::fromHex("8431a439")
             << QByteArray("text/html; charset=gb18030") << QString::fromUcs4(U"\U00020000数独\ue7c7a\uffff");
+        QTest::newRow("gb18030, a zero-width no-break space inside")
+            << "a" + QByteArray::fromHex("84319533") + "b" << QByteArray("text/html; charset=gb18030")
+            << QString("a\ufeffb");
         QTest::newRow("gb18030, damaged")
             << QByteArray::fromHex("8130ff30" "81308130") + "x" + QByteArray::fromHex("8130")
             << QByteArray("text/html; charset=GB18030") << QString("\ufffd0\ufffd0\u0080x\ufffd");
