@@ -7,13 +7,10 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QHelpEvent>
-#include <QToolTip>
 
 namespace webview {
 
 namespace {
-
-using webview::PageFailure;
 
 const QUrl kBlank(QStringLiteral("about:blank"));
 // A fast answer replaces the page at once; only a slow one is worth a "正在加载…" line in between.
@@ -21,34 +18,17 @@ constexpr int kLoadingHintDelayMs = 300;
 // A browser's body margin around the text.
 constexpr int kDocumentMargin = 8;
 
-// What the socket says, in the player's language.
-QString reasonText(const HttpGet& request) {
-    switch (request.socketError()) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return QStringLiteral("连接被拒绝");
-    case QAbstractSocket::HostNotFoundError:
-        return QStringLiteral("找不到这台服务器");
-    case QAbstractSocket::RemoteHostClosedError:
-        return QStringLiteral("服务器关闭了连接");
-    case QAbstractSocket::NetworkError:
-    case QAbstractSocket::SocketTimeoutError:
-    case QAbstractSocket::UnknownSocketError:
-        return QStringLiteral("网络不通");
-    default:
-        return request.socketErrorString();
-    }
-}
-
-// A tooltip as the page's author wrote it: the rich-text engine behind QToolTip would take a title
-// such as "<style>@import '/dev/zero'</style>" for markup and load what it names. Escaped and kept
-// as it stands (blanks and line breaks included), it is only ever text.
-QString plainToolTip(const QString& title) {
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + title.toHtmlEscaped() + QStringLiteral("</p>");
-}
-
 } // namespace
 
-TWebBrowser::TWebBrowser(QWidget* parent) : QTextBrowser(parent), timeoutMs_(kPageTimeoutMs) {
+TWebBrowser::TWebBrowser(QWidget* parent)
+    : QTextBrowser(parent),
+      loader_(kPageTimeoutMs),
+      images_(kPageTimeoutMs,
+              [this](quint64 generation, int index, const QByteArray& bytes) {
+                  worker();
+                  emit imageDecodeRequested(generation, index, bytes);
+              }),
+      toolTips_(*this) {
     setObjectName(QStringLiteral("WB"));
     setFrameShape(QFrame::NoFrame);
     setOpenLinks(false);
@@ -69,8 +49,19 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QTextBrowser(parent), timeoutMs_(kPa
     loadingHint_.setSingleShot(true);
     loadingHint_.setInterval(kLoadingHintDelayMs);
     connect(&loadingHint_, &QTimer::timeout, this, [this] {
-        if (isLoading()) showOwnPage(loadingPage(loadingUrl_), url_, true);
+        if (isLoading()) showOwnPage(loadingPage(loader_.url()), url_, true);
     });
+    connect(&loader_, &PageLoader::started, this, &TWebBrowser::start);
+    // The former address's request goes with the rest of what was under way for it.
+    connect(&loader_, &PageLoader::redirecting, this, &TWebBrowser::cancel);
+    connect(&loader_, &PageLoader::leftSite, this, [this](const QUrl& from, const QUrl& target) {
+        cancel();
+        showOwnPage(offSitePage(from, target), from, false);
+    });
+    connect(&loader_, &PageLoader::failed, this, &TWebBrowser::fail);
+    connect(&loader_, &PageLoader::answered, this, &TWebBrowser::onAnswered);
+    connect(&images_, &PageImageLoader::imageLoaded, this, &TWebBrowser::imageLoaded);
+    connect(&images_, &PageImageLoader::imageShown, this, [this] { viewport()->update(); });
     connect(this, &QTextBrowser::anchorClicked, this, &TWebBrowser::onAnchorClicked);
 }
 
@@ -98,7 +89,7 @@ PageWorker* TWebBrowser::worker() {
     connect(this, &TWebBrowser::prepareRequested, worker_, &PageWorker::prepare);
     connect(this, &TWebBrowser::imageDecodeRequested, worker_, &PageWorker::decodeImage);
     connect(worker_, &PageWorker::prepared, this, &TWebBrowser::onPrepared);
-    connect(worker_, &PageWorker::imageDecoded, this, &TWebBrowser::onImageDecoded);
+    connect(worker_, &PageWorker::imageDecoded, &images_, &PageImageLoader::onDecoded);
     workerThread_.setObjectName(QStringLiteral("side panel pages"));
     // Below the window's own thread where the system allows it, so that the window is served first.
     workerThread_.start(QThread::LowPriority);
@@ -117,12 +108,10 @@ void TWebBrowser::Navigate(const QString& text) {
         return;
     }
     if (!panelFetches(url)) {
-        loadingUrl_ = url;
-        fail(int(PageFailure::Unsupported));
+        showOwnPage(errorPage(PageFailure::Unsupported, url, {}, loader_.timeoutMs()), url, false);
         return;
     }
-    redirects_ = 0;
-    start(url);
+    loader_.load(url);
 }
 
 void TWebBrowser::WriteDocument(const QString& html) {
@@ -133,11 +122,7 @@ void TWebBrowser::WriteDocument(const QString& html) {
     showPage(page, kBlank);
 }
 
-void TWebBrowser::start(const QUrl& url) {
-    loadingUrl_ = url;
-    request_ = new HttpGet(url, kMaxPageBytes, timeoutMs_, this);
-    connect(request_, &HttpGet::headersReceived, this, &TWebBrowser::onHeaders);
-    connect(request_, &HttpGet::finished, this, &TWebBrowser::onFinished);
+void TWebBrowser::start() {
     loadingHint_.start();
     viewport()->setCursor(Qt::BusyCursor);
 }
@@ -146,81 +131,17 @@ void TWebBrowser::cancel() {
     wanted_->store(++generation_);
     cleaning_ = 0;
     loadingHint_.stop();
-    abortImages(); // the page they were for is on its way out
-    if (!request_) return;
-    HttpGet* request = request_;
-    request_ = nullptr;
-    request->abort(); // the connection goes now, whatever the answer was doing
-    request->deleteLater();
+    images_.abort(); // the page they were for is on its way out
+    loader_.abort();
 }
 
-// The site is the one the player asked for. A redirect within it is followed (a few times at
-// most); one that leaves it ends the navigation here, as a link to another site would, with a page
-// that names where it went. Its body is never read.
-void TWebBrowser::onHeaders() {
-    const int status = request_->status();
-    const QByteArray location = request_->header("Location");
-    if (status < 300 || status >= 400 || location.isEmpty()) return;
-    const QUrl relative = QUrl::fromEncoded(location, QUrl::TolerantMode);
-    const QUrl target = request_->url().resolved(relative);
-    // An address that does not parse, or a web address without a host, names no place to go:
-    // the answer is not one the panel understands, whichever site it meant.
-    const bool web = target.scheme() == QLatin1String("http") || target.scheme() == QLatin1String("https");
-    if (!relative.isValid() || !target.isValid() || target.toString().isEmpty() ||
-        (web && target.host().isEmpty()))
-        return fail(int(PageFailure::Malformed));
-    redirect(target);
-}
-
-void TWebBrowser::redirect(const QUrl& target) {
-    const QUrl from = loadingUrl_;
-    if (!sameSite(target, from) || target.host().isEmpty()) {
-        cancel();
-        showOwnPage(offSitePage(from, target), from, false);
-        return;
-    }
-    if (++redirects_ > kMaxRedirects) return fail(int(PageFailure::TooManyRedirects));
-    cancel();
-    start(target);
-}
-
-void TWebBrowser::onFinished() {
-    HttpGet* request = request_;
-    request_ = nullptr;
-    request->deleteLater();
-    switch (request->failure()) {
-    case HttpGet::Failure::None:
-        break;
-    case HttpGet::Failure::Unreachable:
-        return fail(int(PageFailure::Unreachable), reasonText(*request));
-    case HttpGet::Failure::TimedOut:
-        return fail(int(PageFailure::TimedOut));
-    case HttpGet::Failure::TooLarge:
-        return fail(int(PageFailure::TooLarge));
-    case HttpGet::Failure::Truncated:
-        return fail(int(PageFailure::CutOff));
-    case HttpGet::Failure::Malformed:
-        return fail(int(PageFailure::Malformed));
-    }
-    const int status = request->status();
-    if (request->body().isEmpty()) {
-        return fail(int(PageFailure::NoPage),
-                    QStringLiteral("HTTP %1 %2").arg(status).arg(QString::fromLatin1(request->reasonPhrase())));
-    }
-    // Nothing but the bytes as they are was asked for; a server that packs them anyway sent no page.
-    const QByteArray encoding = request->header("Content-Encoding").trimmed().toLower();
-    if (!encoding.isEmpty() && encoding != "identity") return fail(int(PageFailure::NotAPage), QString::fromLatin1(encoding));
-    // An error status with a body is the server's own error page, shown like any other.
-    const QByteArray contentType = request->header("Content-Type");
-    const QByteArray type = contentType.split(';').first().trimmed().toLower();
-    const bool html = type.isEmpty() || type == "text/html" || type == "application/xhtml+xml";
-    if (!html && !type.startsWith("text/")) return fail(int(PageFailure::NotAPage), QString::fromLatin1(type));
+void TWebBrowser::onAnswered(const QByteArray& body, const QByteArray& contentType, bool html) {
     // The page is decoded, cleaned and made a document off this thread.
     cleaning_ = generation_;
     worker();
     // The text area as it is with no scroll bar shown.
     const QRect area = contentsRect();
-    emit prepareRequested(generation_, request->body(), contentType, html, loadingUrl_, bounds_,
+    emit prepareRequested(generation_, body, contentType, html, loader_.url(), bounds_,
                           {area.width(), area.height()});
 }
 
@@ -229,14 +150,14 @@ void TWebBrowser::onPrepared(quint64 generation, const PreparedPage& prepared) {
     cleaning_ = 0;
     if (prepared.page.refused || !prepared.document) return fail(int(PageFailure::TooComplex));
     loadingHint_.stop();
-    install(prepared, loadingUrl_);
+    install(prepared, loader_.url());
     endLoading(true);
 }
 
 void TWebBrowser::fail(int failure, const QString& detail) {
-    const QUrl url = loadingUrl_;
+    const QUrl url = loader_.url();
     cancel();
-    showOwnPage(errorPage(PageFailure(failure), url, detail, timeoutMs_), url, false);
+    showOwnPage(errorPage(PageFailure(failure), url, detail, loader_.timeoutMs()), url, false);
 }
 
 void TWebBrowser::showOwnPage(const QString& html, const QUrl& url, bool loading) {
@@ -262,9 +183,7 @@ void TWebBrowser::showPage(const CleanPage& page, const QUrl& url) {
 }
 
 void TWebBrowser::install(const PreparedPage& prepared, const QUrl& url) {
-    abortImages();
-    imageHandler_.clear();
-    imagePixels_ = 0;
+    images_.clear();
     url_ = url;
     const CleanPage& page = prepared.page;
     setVerticalScrollBarPolicy(page.hidesVerticalScrollBar       ? Qt::ScrollBarAlwaysOff
@@ -274,14 +193,12 @@ void TWebBrowser::install(const PreparedPage& prepared, const QUrl& url) {
     setHorizontalScrollBarPolicy(page.hidesHorizontalScrollBar ? Qt::ScrollBarAlwaysOff
                                                                : Qt::ScrollBarAsNeeded);
     PanelDocument* doc = prepared.document.get();
-    doc->documentLayout()->registerHandler(QTextFormat::ImageObject, &imageHandler_);
+    doc->documentLayout()->registerHandler(QTextFormat::ImageObject, images_.handler());
     setDocument(doc);
     doc->setLayoutEnabled(true);
     if (document_) formerResourceRequests_ += document_->resourceRequests();
     document_ = prepared.document;
-    imagePositions_ = prepared.imagePositions;
-    pageImages_ = page.images;
-    fetchImages();
+    images_.load(doc, page.images, prepared.imagePositions, generation_);
 }
 
 int TWebBrowser::resourceRequests() const {
@@ -296,71 +213,11 @@ QVariant TWebBrowser::loadResource(int type, const QUrl& name) {
 }
 
 bool TWebBrowser::viewportEvent(QEvent* event) {
-    // The engine would hand the title to QToolTip as it stands, where it is read as rich text.
     if (event->type() == QEvent::ToolTip) {
-        const auto* help = static_cast<QHelpEvent*>(event);
-        const QString title = cursorForPosition(help->pos()).charFormat().toolTip();
-        if (title.isEmpty()) {
-            QToolTip::hideText();
-            event->ignore();
-        } else {
-            QToolTip::showText(help->globalPos(), plainToolTip(title), viewport());
-        }
+        toolTips_.show(static_cast<QHelpEvent*>(event));
         return true;
     }
     return QTextBrowser::viewportEvent(event);
-}
-
-void TWebBrowser::abortImages() {
-    for (const auto& request : std::as_const(imageRequests_)) {
-        if (!request) continue;
-        request->abort();
-        request->deleteLater();
-    }
-    imageRequests_.clear();
-    pageImages_.clear();
-    nextImage_ = 0;
-}
-
-// A few images at a time, each under the same deadline as a page: however slowly the server sends
-// them, they hold a few connections for a few seconds, and the next navigation drops them all.
-void TWebBrowser::fetchImages() {
-    while (imageRequests_.size() < kMaxImagesInFlight && nextImage_ < pageImages_.size()) {
-        const int index = nextImage_++;
-        auto* request = new HttpGet(pageImages_[index], kMaxImageBytes, timeoutMs_, this);
-        imageRequests_ << request;
-        const quint64 generation = generation_;
-        connect(request, &HttpGet::finished, this,
-                [this, request, index, generation] { onImageFetched(request, index, generation); });
-    }
-}
-
-void TWebBrowser::onImageFetched(HttpGet* request, int index, quint64 generation) {
-    request->deleteLater();
-    imageRequests_.removeAll(request);
-    if (generation != generation_) return;
-    // An image comes from the page's own site as it is, never by way of a redirect.
-    if (request->failure() != HttpGet::Failure::None || request->status() != 200) {
-        emit imageLoaded(index);
-    } else {
-        worker();
-        emit imageDecodeRequested(generation, index, request->body());
-    }
-    fetchImages();
-}
-
-void TWebBrowser::onImageDecoded(quint64 generation, int index, const QImage& image) {
-    if (generation != generation_) return;
-    const qint64 pixels = qint64(image.width()) * image.height();
-    if (!image.isNull() && imagePixels_ + pixels <= kMaxPagePixels) {
-        imagePixels_ += pixels;
-        imageHandler_.insert(index, image);
-        // Only the lines that hold the image are laid out again.
-        for (int position : imagePositions_.value(index))
-            document_->markContentsDirty(position, 1);
-        viewport()->update();
-    }
-    emit imageLoaded(index);
 }
 
 void TWebBrowser::onAnchorClicked(const QUrl& link) {

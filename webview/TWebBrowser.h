@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "webview/HttpGet.h"
 #include "webview/PageCleaner.h"
+#include "webview/PageImageLoader.h"
+#include "webview/PageLoader.h"
 #include "webview/PageWorker.h"
 #include "webview/PanelDocument.h"
+#include "webview/TitleToolTips.h"
 
-#include <QHash>
-#include <QPointer>
 #include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
@@ -32,6 +32,9 @@ namespace webview {
 // Loading never blocks: Navigate() returns at once, and a newer navigation cancels the one in
 // flight. While a page loads the pointer over the panel is busy, and after a moment a short
 // "正在加载…" line replaces the old page.
+//
+// The view composes the jobs: PageLoader fetches a navigation's page, the worker cleans it and makes
+// it a document, PageImageLoader brings in its images and TitleToolTips shows its titles.
 class TWebBrowser : public QTextBrowser {
     Q_OBJECT
 public:
@@ -46,21 +49,24 @@ public:
 
     // The page shown: its final address after redirects, about:blank for a written document.
     QUrl url() const { return url_; }
-    bool isLoading() const { return request_ != nullptr || cleaning_ != 0; }
+    bool isLoading() const { return loader_.isFetching() || cleaning_ != 0; }
 
     // Where links to other sites go; the desktop's browser unless a test sets another.
     using ExternalOpener = std::function<void(const QUrl&)>;
     void setExternalOpener(ExternalOpener opener) { openExternally_ = std::move(opener); }
-    void setTimeoutMs(int ms) { timeoutMs_ = ms; }
+    void setTimeoutMs(int ms) {
+        loader_.setTimeoutMs(ms);
+        images_.setTimeoutMs(ms);
+    }
     void setPageBounds(const PageBounds& bounds) { bounds_ = bounds; }
 
     // The images of the page shown as they were decoded, by the cleaner's index.
-    QImage pageImage(int index) const { return imageHandler_.image(index); }
+    QImage pageImage(int index) const { return images_.image(index); }
     // Resources the rich-text engine asked the documents shown for (never loaded); for tests.
     int resourceRequests() const;
     // Image requests open at this moment; at most kMaxImagesInFlight.
-    int imagesInFlight() const { return int(imageRequests_.size()); }
-    static constexpr int kMaxImagesInFlight = 4;
+    int imagesInFlight() const { return images_.inFlight(); }
+    static constexpr int kMaxImagesInFlight = PageImageLoader::kMaxInFlight;
 
 signals:
     // Every navigation asked for, before anything is fetched.
@@ -81,30 +87,20 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    void start(const QUrl& url);
+    void start();
     void cancel();
-    void onHeaders();
-    void redirect(const QUrl& target);
-    void onFinished();
+    void onAnswered(const QByteArray& body, const QByteArray& contentType, bool html);
     void onPrepared(quint64 generation, const PreparedPage& page);
-    void onImageDecoded(quint64 generation, int index, const QImage& image);
     void fail(int failure, const QString& detail = {});
     void showOwnPage(const QString& html, const QUrl& url, bool ok);
     void showPage(const CleanPage& page, const QUrl& url);
     void install(const PreparedPage& page, const QUrl& url);
     void endLoading(bool ok);
     void onAnchorClicked(const QUrl& link);
-    void fetchImages();
-    void abortImages();
-    void onImageFetched(HttpGet* request, int index, quint64 generation);
     PageWorker* worker();
 
-    QPointer<HttpGet> request_;
     QUrl url_{QStringLiteral("about:blank")}; // the page shown
-    QUrl loadingUrl_;                         // the page being fetched
-    int redirects_ = 0;                       // followed for the navigation under way
     QTimer loadingHint_;
-    int timeoutMs_;
     ExternalOpener openExternally_;
     PageBounds bounds_;
     quint64 generation_ = 0; // of the page being loaded or shown; results of older ones are dropped
@@ -114,12 +110,9 @@ private:
     QThread workerThread_;
     PageWorker* worker_ = nullptr;
     std::shared_ptr<PanelDocument> document_;
-    PanelImages imageHandler_;
-    QHash<int, QList<int>> imagePositions_;
-    QList<QUrl> pageImages_;                // of the page shown, by index
-    int nextImage_ = 0;                     // the next of them to fetch
-    QList<QPointer<HttpGet>> imageRequests_; // in flight
-    qint64 imagePixels_ = 0; // decoded so far for the page shown
+    PageLoader loader_;
+    PageImageLoader images_;
+    TitleToolTips toolTips_;
     int formerResourceRequests_ = 0;
 };
 
