@@ -9,9 +9,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SORVIKA_SANITIZE_BUILD:-$root/build-sanitize}
 
-library_tests=(tst_model tst_game tst_profile tst_online tst_protocol)
+library_tests=(tst_model tst_codec tst_game tst_profile tst_online tst_protocol)
 server_tests=(server_e2e server_guard)
-webview_tests=(tst_pagecleaner tst_webview tst_leaderboard)
+webview_tests=(tst_httpget tst_pagecleaner tst_webview tst_leaderboard)
 tests=("${library_tests[@]}" "${server_tests[@]}" "${webview_tests[@]}")
 mapfile -t fuzz_targets < <(cd "$root/tests/fuzz/corpus" && ls)
 
