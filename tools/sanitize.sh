@@ -16,7 +16,11 @@ tests=("${library_tests[@]}" "${server_tests[@]}" "${webview_tests[@]}")
 mapfile -t fuzz_targets < <(cd "$root/tests/fuzz/corpus" && ls)
 
 # Warnings are gcc's build's business (tools/build.sh); this build looks for faults at run time.
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVIKA_SANITIZE=ON >/dev/null
+# -O1 with line tables only: reports still name file and line, and the build (most of this run's
+# time) is much lighter than with full debug information at -O2.
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O1 -gline-tables-only -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -gline-tables-only -DNDEBUG" \
+    -DSORVIKA_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target sorvika-server "${tests[@]}" "${fuzz_targets[@]}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1}
