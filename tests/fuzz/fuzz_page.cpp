@@ -30,8 +30,10 @@ void checkRebuilt(const webview::CleanPage& page) {
         const QString name = it.next().captured(1);
         FUZZ_CHECK(written.contains(name));
     }
-    // The page's text may say anything; its styles are where a resource could be named.
-    static const QRegularExpression styles(QStringLiteral("<style>(.*?)</style>| style=\"([^\"]*)\""),
+    // The page's text may say anything, ' style="url(…)"' included (a text's quotes stay as they
+    // are); its styles are where a resource could be named: the sheet, and style attributes
+    // inside a tag, where no '<' or '>' of text can be (text writes them escaped).
+    static const QRegularExpression styles(QStringLiteral("<style>(.*?)</style>|<[^<>]*\\sstyle=\"([^\"]*)\""),
                                            QRegularExpression::DotMatchesEverythingOption);
     for (auto it = styles.globalMatch(page.html); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
