@@ -11,6 +11,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 namespace {
 
 using webview::HttpAnswerParser;
@@ -45,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     finish(whole);
 
     HttpAnswerParser pieces(kMaxBody);
-    for (qsizetype at = 0; at < answer.size(); at += step) feedAll(pieces, answer.mid(at, step));
+    for (qsizetype at = 0; at < answer.size(); at += step) feedAll(pieces, answer.sliced(at, std::min(step, answer.size() - at)));
     finish(pieces);
 
     FUZZ_CHECK(whole.progress() == Progress::Done || whole.progress() == Progress::Failed);
