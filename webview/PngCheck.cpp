@@ -28,9 +28,10 @@ bool isChunkType(const char* type) {
 // The image data, inflated into a small window that is thrown away: only how much it makes counts.
 class DataInflater {
 public:
-    explicit DataInflater(qint64 cap) : cap_(cap) { ok_ = inflateInit(&stream_) == Z_OK; }
+    explicit DataInflater(qint64 cap) : cap_(cap) { initialised_ = ok_ = inflateInit(&stream_) == Z_OK; }
+    // A stream that broke or ran past its cap still holds zlib's state.
     ~DataInflater() {
-        if (ok_) inflateEnd(&stream_);
+        if (initialised_) inflateEnd(&stream_);
     }
     DataInflater(const DataInflater&) = delete;
     DataInflater& operator=(const DataInflater&) = delete;
@@ -62,6 +63,7 @@ private:
     z_stream stream_{};
     qint64 cap_;
     qint64 made_ = 0;
+    bool initialised_ = false;
     bool ok_ = false;
     bool ended_ = false;
     std::array<Bytef, 64 * 1024> window_;

@@ -63,10 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(online::checkValue1(p.Level, p.MinTime) == p.Abc1 && online::checkValue2(p.MinTime) == p.Abc2);
         FUZZ_CHECK(message.isEmpty());
         break;
-    case online::UploadRefusal::NameTooShort:
     case online::UploadRefusal::FirstCheck:
     case online::UploadRefusal::SecondCheck:
         FUZZ_CHECK(message.isEmpty());
+        break;
+    case online::UploadRefusal::NameTooShort:
+        FUZZ_CHECK(message == game::nicknameTooShortMessage());
         break;
     case online::UploadRefusal::Nickname:
     case online::UploadRefusal::PlayerId:
