@@ -68,7 +68,7 @@ private:
 
 // Every sequence of one and two bytes, and for GB18030 every one of the four-byte shape
 // (lead, digit, lead, digit).
-void forEachSequence(Code code, const std::function<void(QByteArrayView)>& visit) {
+[[maybe_unused]] void forEachSequence(Code code, const std::function<void(QByteArrayView)>& visit) {
     for (int b = 0; b < 0x100; ++b) {
         const char one[1] = {char(b)};
         visit(QByteArrayView(one, 1));

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         std::ifstream in(file, std::ios::binary);
         std::vector<char> content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (!in.good() && !in.eof()) {
-            std::fprintf(stderr, "%s: cannot be read\n", file.c_str());
+            std::fprintf(stderr, "%s: cannot be read\n", file.string().c_str());
             return 2;
         }
         // A buffer of exactly the input's size, as libFuzzer gives, so that AddressSanitizer sees a
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         const size_t size = content.size();
         auto data = std::make_unique<uint8_t[]>(std::max<size_t>(size, 1));
         std::copy(content.begin(), content.end(), data.get());
-        std::fprintf(stderr, "%s\n", file.c_str());
+        std::fprintf(stderr, "%s\n", file.string().c_str());
         LLVMFuzzerTestOneInput(data.get(), size);
     }
     std::printf("%zu inputs run\n", files.size());

@@ -26,11 +26,11 @@
 
 namespace {
 
-bool isPrivateUse(char32_t c) {
+[[maybe_unused]] bool isPrivateUse(char32_t c) {
     return QChar::category(c) == QChar::Other_PrivateUse;
 }
 
-bool hasPrivateUse(const QList<uint>& text) {
+[[maybe_unused]] bool hasPrivateUse(const QList<uint>& text) {
     return std::any_of(text.begin(), text.end(), [](uint c) { return isPrivateUse(c); });
 }
 
