@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The cleaner every page of the side panel goes through, on its own: what it keeps of a page, what
 // it refuses, and the bound it puts on libxml2's own cost.
+#include "PngChunks.h"
 #include "webview/PageCleaner.h"
 #include "webview/PageWorker.h"
 #include "webview/PngCheck.h"
@@ -58,23 +59,8 @@ QByteArray attributes(int count) {
     return out;
 }
 
-// PNGs made by hand, chunk by chunk.
-QByteArray be32(quint32 v) {
-    const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    return QByteArray(bytes, 4);
-}
-quint32 crc32(QByteArrayView bytes) {
-    quint32 crc = 0xffffffffu;
-    for (char c : bytes) {
-        crc ^= uchar(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-QByteArray chunk(const QByteArray& type, const QByteArray& data) {
-    return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
-}
+using testpng::be32;
+using testpng::chunk;
 QByteArray zlib(const QByteArray& plain) {
     return qCompress(plain, 9).mid(4); // without Qt's length prefix
 }

@@ -13,6 +13,7 @@
 // QT_QPA_PLATFORM=offscreen); with a name, only the pages whose name holds it.
 // SORVIKA_SERVER_BIN names the game server (the build's by default).
 #include "LeaderboardServer.h"
+#include "PngChunks.h"
 #include "ServerKit.h"
 #include "WebViewKit.h"
 #include "online/HelpPage.h"
@@ -241,35 +242,14 @@ QByteArray png(int side) {
     return bytes;
 }
 
-// PNG's chunk checksum (CRC-32, as zlib computes it).
-quint32 crc32(QByteArrayView bytes) {
-    quint32 crc = 0xffffffffu;
-    for (char c : bytes) {
-        crc ^= uchar(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray be32(quint32 v) {
-    QByteArray out;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += char((v >> shift) & 0xff);
-    return out;
-}
-
-// One chunk of a PNG: length, type, data, checksum.
-QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
-    return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
-}
+using testpng::be32;
 
 // A PNG of `side` x `side` with `chunks` compressed text chunks of `inflated` zero bytes each before
 // its pixels: a decoder that inflated them would make that much text out of a small file.
 QByteArray pngWithTextBomb(int side, qsizetype inflated, int chunks = 1) {
     const QByteArray plain = png(side);
     const QByteArray zlib = qCompress(QByteArray(inflated, '\0'), 9).mid(4); // without Qt's length prefix
-    const QByteArray text = pngChunk("zTXt", QByteArray("Comment\0\0", 9) + zlib);
+    const QByteArray text = testpng::chunk("zTXt", QByteArray("Comment\0\0", 9) + zlib);
     return plain.left(33) + text.repeated(chunks) + plain.mid(33); // after the signature and IHDR
 }
 
@@ -277,8 +257,8 @@ QByteArray pngWithTextBomb(int side, qsizetype inflated, int chunks = 1) {
 // than its rows need.
 QByteArray pngWithDataBomb(int side, qsizetype inflated) {
     const QByteArray header = be32(quint32(side)) + be32(quint32(side)) + QByteArray("\x08\x00\x00\x00\x00", 5);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
-           pngChunk("IDAT", qCompress(QByteArray(inflated, '\0'), 9).mid(4)) + pngChunk("IEND", {});
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + testpng::chunk("IHDR", header) +
+           testpng::chunk("IDAT", qCompress(QByteArray(inflated, '\0'), 9).mid(4)) + testpng::chunk("IEND", {});
 }
 
 // How long the worker takes to decode an image, at worst of a few tries.
